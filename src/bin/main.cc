@@ -1,0 +1,3 @@
+#include "bin/run.h"
+
+int main(int argc, char** argv) { return pellora::helper::main_with(argc, argv); }
