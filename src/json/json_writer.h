@@ -47,9 +47,16 @@ class JsonWriter {
   // was accepted, else the first refusal's message.
   [[nodiscard]] std::expected<void, std::string> finish();
 
+  // Whether the sink has refused a run; every later call is then ignored,
+  // so a caller may stop walking its value early.
+  [[nodiscard]] bool failed() const noexcept { return error_.has_value(); }
+
  private:
   void before_value();
   void put(std::string_view bytes);
+  void put_slow(std::string_view bytes);
+  // A string value or name, quoted and escaped.
+  void put_string(std::string_view text);
   void put(char byte);
   void flush();
 
@@ -58,7 +65,7 @@ class JsonWriter {
   std::array<char, kRunBytes> staged_;
   std::size_t staged_size_ = 0;
   // One entry per open container: whether a value was written in it yet.
-  std::vector<bool> has_value_;
+  std::vector<std::uint8_t> has_value_;
   bool after_key_ = false;
 };
 
