@@ -55,7 +55,8 @@ class CGDataProvider final : public Object {
  private:
   Ref<NSData> data_;
 };
-// Null when creation fails (see PlatformFaults).
+// A provider holding its own reference to data. Null when data is null or
+// creation is made to fail (see PlatformFaults).
 [[nodiscard]] Ref<CGDataProvider> CGDataProviderCreateWithCFData(NSData* data);
 
 enum CGColorSpaceModel : std::int32_t {
@@ -78,11 +79,14 @@ class CGColorSpace final : public Object {
   CGColorSpaceModel model_;
   std::vector<std::uint8_t> icc_profile_;
 };
-// Null when the profile is not one the colour management accepts.
+// A colour space over a copy of the profile, its model taken from the
+// profile's colour space (RGB, grey, CMYK, Lab, otherwise unknown). Null
+// when icc is null or the colour management cannot open the profile.
 [[nodiscard]] Ref<CGColorSpace> CGColorSpaceCreateWithICCData(CFData* icc);
 [[nodiscard]] CGColorSpaceModel CGColorSpaceGetModel(const CGColorSpace* space) noexcept;
-// The one named colour space there is.
+// The one named colour space there is: model RGB, no profile bytes.
 inline constexpr const char* kCGColorSpaceSRGB = "kCGColorSpaceSRGB";
+// Null for any other name or when creation is made to fail.
 [[nodiscard]] Ref<CGColorSpace> CGColorSpaceCreateWithName(const char* name);
 
 enum CGImageAlphaInfo : std::uint32_t {
@@ -98,9 +102,12 @@ enum CGColorRenderingIntent : std::int32_t {
 
 class CGImage;
 // Null when the parameters are not the 8-bit RGBA layout this layer reads
-// (8 bits per component, 32 per pixel, width x 4 bytes per row, alpha last,
-// no decode array, no interpolation, default intent), when the provider
-// holds fewer bytes than the image needs, or when creation is made to fail.
+// (nonzero width and height, 8 bits per component, 32 per pixel, width x 4
+// bytes per row, alpha last with no byte-order flag, no decode array, no
+// interpolation, default intent), when space or provider is missing, when
+// the provider does not hold exactly width x height x 4 bytes, or when
+// creation is made to fail. The image keeps its own references to space
+// and provider.
 [[nodiscard]] Ref<CGImage> CGImageCreate(std::size_t width, std::size_t height,
                                          std::size_t bitsPerComponent, std::size_t bitsPerPixel,
                                          std::size_t bytesPerRow, CGColorSpace* space,
