@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -40,27 +41,34 @@ void File::close() noexcept {
 
 std::expected<std::string, std::string> read_at_most(const File& file, std::size_t cap) {
   std::string bytes;
-  // A regular file tells its size: one allocation then, never above cap.
+  // A regular file tells its size: its storage is taken at once, one byte
+  // over (to see the end), never above cap. Anything else may run up to
+  // cap, so the storage for cap is taken at once instead: until bytes are
+  // read into it, it is address space, not memory. Either way the bytes are
+  // never copied to grow, which would need their size twice over.
   struct stat status {};
-  if (::fstat(file.fd(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, cap));
-  }
+  const bool sized =
+      ::fstat(file.fd(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+  bytes.reserve(sized ? std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, cap)
+                      : cap);
   constexpr std::size_t kChunk = 64 * 1024;
+  // Reads go straight into spare capacity; once it is used up (a regular
+  // file read whole) a small probe tells the end of the file without
+  // growing the buffer.
+  char probe[kChunk];
   while (bytes.size() < cap) {
     const std::size_t old_size = bytes.size();
     const std::size_t want = std::min(kChunk, cap - old_size);
-    if (bytes.capacity() < old_size + want) {
-      bytes.reserve(std::min(cap, std::max(old_size + want, bytes.capacity() * 2)));
-    }
-    bytes.resize(old_size + want);
-    const ssize_t got = ::read(file.fd(), bytes.data() + old_size, want);
+    const bool into_buffer = bytes.capacity() - old_size >= want;
+    if (into_buffer) bytes.resize(old_size + want);
+    const ssize_t got = ::read(file.fd(), into_buffer ? bytes.data() + old_size : probe, want);
+    if (into_buffer) bytes.resize(old_size + std::max<ssize_t>(got, 0));
     if (got < 0) {
-      bytes.resize(old_size);
       if (errno == EINTR) continue;
       return std::unexpected(system_error_text(errno));
     }
-    bytes.resize(old_size + static_cast<std::size_t>(got));
     if (got == 0) break;
+    if (!into_buffer) bytes.append(probe, static_cast<std::size_t>(got));
   }
   return bytes;
 }

@@ -109,17 +109,6 @@ std::string zlib_compress(std::string_view bytes) {
   return deflater.finish();
 }
 
-std::string zlib_compress_repeated(char byte, std::size_t count) {
-  const std::string piece(std::size_t{1} << 20, byte);
-  Deflater deflater;
-  for (std::size_t left = count; left > 0;) {
-    const std::size_t take = std::min(left, piece.size());
-    deflater.add(std::string_view(piece).substr(0, take));
-    left -= take;
-  }
-  return deflater.finish();
-}
-
 namespace {
 
 // Bits packed least significant first, as deflate wants them.
@@ -177,11 +166,11 @@ std::string zlib_zero_bomb(std::uint64_t count) {
     bits.put(run - 11, 7);
   };
   zeros(138);
-  zeros(118);      // literals 0 to 255 unused
-  bits.put(0, 1);  // end of block: length 1
-  zeros(28);       // lengths 257 to 284 unused
-  bits.put(0, 1);  // length 258: length 1
-  bits.put(0, 1);  // distance 1: length 1
+  zeros(118);      // no literals 0 to 255
+  bits.put(0, 1);  // code length 1 for end of block (256)
+  zeros(28);       // no lengths 257 to 284
+  bits.put(0, 1);  // code length 1 for length 258 (285)
+  bits.put(0, 1);  // code length 1 for distance 1
   // Codes in symbol order: end of block "0", length 258 "1", distance 1 "0".
   for (; matches > 0 && !bits.aligned(); --matches) bits.put(0b01, 2);
   bits.bytes().append(matches / 4, '\x55');  // four matches a byte

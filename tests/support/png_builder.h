@@ -28,9 +28,6 @@ enum class PngColor : std::uint8_t {
 [[nodiscard]] std::string png_chunk(std::string_view type, std::string_view data);
 // A zlib stream of bytes at the best compression.
 [[nodiscard]] std::string zlib_compress(std::string_view bytes);
-// A zlib stream of count copies of byte, built without holding them all:
-// a tiny stream that inflates to any size.
-[[nodiscard]] std::string zlib_compress_repeated(char byte, std::size_t count);
 // A zlib stream that inflates to count zero bytes (count at least 1) at
 // deflate's best ratio, about 1,032 to 1: a stored block of up to 258
 // zeros, then one block of matches that each repeat the last 258 bytes.

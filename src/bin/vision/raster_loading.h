@@ -51,8 +51,10 @@ using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
 // The same stage over bytes already read and within the byte limit;
 // png_path only names the page in messages. Stage texts:
 //   "read PNG header: <decoder text>"  the decoder refused the header or a
-//                                      chunk ahead of the image data, or
-//                                      these would exceed its memory setting
+//                                      critical chunk ahead of the image
+//                                      data (ancillary chunks never reach
+//                                      it; the profile is read on the side
+//                                      and dropped when unusable)
 //   "raster exceeds pixel limit"       RasterLimit, with the header's size
 //   "raster dimensions must be nonzero"
 //   "decode PNG: <decoder text>"       the image data could not be decoded

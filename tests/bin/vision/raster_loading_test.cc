@@ -499,7 +499,12 @@ TEST_F(RasterProfileTest, OnlyTheFirstWellFormedProfileAheadOfThePaletteCounts) 
     return base().chunk("iCCP", std::move(payload));
   };
   PngBuilder after_many = base();
-  for (int i = 0; i < 2000; ++i) after_many.text("Comment", std::to_string(i));
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = std::to_string(i);
+    if (i % 3 == 0) after_many.text("Comment", text);
+    if (i % 3 == 1) after_many.compressed_text("Comment", text);
+    if (i % 3 == 2) after_many.international_text("Comment", text, i % 2 == 0);
+  }
   after_many.icc_profile(as_string(profile));
 
   struct Case {
@@ -539,7 +544,7 @@ TEST_F(RasterProfileTest, OnlyTheFirstWellFormedProfileAheadOfThePaletteCounts) 
 // limit, so however far such a chunk would inflate it costs about a
 // megabyte at most and never refuses the page, wherever it stands.
 TEST_F(RasterProfileTest, InflatingChunksNeverRefuseThePage) {
-  // Past every 32-bit count, and over 1,000 times the decoder's memory.
+  // Past every 32-bit count, and twenty times the decoder's memory.
   const std::string bomb = testing::zlib_zero_bomb((std::uint64_t{4} << 30) + 1);
   const std::string quarter = testing::zlib_zero_bomb(kDecoderMemoryLimitBytes / 4);
   const auto image = [] { return base().samples({10, 20, 30, 40, 50, 60}); };
