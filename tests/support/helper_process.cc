@@ -49,7 +49,7 @@ ProcessOutcome run_helper(const HelperInvocation& invocation) {
       ::dup2(error[1], 2);
     }
     std::vector<char*> argv;
-    std::string program = PELLORA_HELPER_PATH;
+    std::string program = invocation.program.empty() ? PELLORA_HELPER_PATH : invocation.program;
     argv.push_back(program.data());
     std::vector<std::string> arguments = invocation.arguments;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -26,9 +26,12 @@ struct HelperInvocation {
   // helper starts.
   bool broken_standard_output = false;
   std::vector<std::string> environment;  // extra NAME=value entries
+  // The executable to run; empty runs the helper (its path is fixed at
+  // build time).
+  std::string program;
 };
 
-// Runs the helper (its path is fixed at build time) and waits for it.
+// Runs the invocation's program and waits for it.
 ProcessOutcome run_helper(const HelperInvocation& invocation);
 
 }  // namespace pellora::testing

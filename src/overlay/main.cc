@@ -1,0 +1,3 @@
+#include "overlay/run.h"
+
+int main(int argc, char** argv) { return pellora::overlay::main_with(argc, argv); }

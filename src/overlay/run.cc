@@ -1,0 +1,77 @@
+#include "overlay/run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "bin/lossy_utf8.h"
+#include "bin/process_setup.h"
+#include "bin/standard_output.h"
+#include "io/system_error.h"
+#include "overlay/page_document.h"
+#include "overlay/page_image.h"
+#include "overlay/page_overlay.h"
+#include "overlay/png_encoding.h"
+
+namespace pellora::overlay {
+namespace {
+
+std::expected<void, std::string> write_file(std::string_view path, std::string_view bytes) {
+  const auto failure = [&](int errnum) {
+    return std::unexpected("write overlay '" + helper::lossy_utf8(path) +
+                           "': " + io::system_error_text(errnum));
+  };
+  const std::string terminated(path);
+  int fd;
+  do {
+    fd = ::open(terminated.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure(errno);
+  auto written = helper::write_all(fd, bytes);
+  // A full disk may only show when the file is closed.
+  const int close_errno = ::close(fd) != 0 ? errno : 0;
+  if (!written) {
+    return std::unexpected("write overlay '" + helper::lossy_utf8(path) + "': " + written.error());
+  }
+  if (close_errno != 0 && close_errno != EINTR) return failure(close_errno);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> run(std::span<const std::string_view> arguments) {
+  if (arguments.size() != 3) return std::unexpected(std::string(kUsage));
+  const std::string_view png_path = arguments[0];
+  const std::string_view document_path = arguments[1];
+  const std::string_view output_path = arguments[2];
+
+  auto canvas = load_page_image(png_path);
+  if (!canvas) return std::unexpected(std::move(canvas.error()));
+  auto page = read_page_document(document_path);
+  if (!page) return std::unexpected(std::move(page.error()));
+  if (page->raster_width != canvas->width || page->raster_height != canvas->height) {
+    return std::unexpected("page document is for a " + std::to_string(page->raster_width) + " x " +
+                           std::to_string(page->raster_height) + " raster, the PNG is " +
+                           std::to_string(canvas->width) + " x " + std::to_string(canvas->height));
+  }
+  draw_page_overlay(*canvas, *page);
+  auto png = encode_png(*canvas);
+  if (!png) return std::unexpected(std::move(png.error()));
+  return write_file(output_path, *png);
+}
+
+int main_with(int argc, char** argv) {
+  helper::prepare_process();
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  auto outcome = run(arguments);
+  if (outcome) return 0;
+  std::string line = std::move(outcome.error());
+  line.push_back('\n');
+  (void)helper::write_all(2, line);
+  return 1;
+}
+
+}  // namespace pellora::overlay
