@@ -317,8 +317,8 @@ class TesseractEngine final : public TextEngine {
     // guess misleads the layout analysis (at 300 dpi the two columns of a
     // screen-resolution page ran together into shared lines). Tesseract
     // estimates it from the size of the text instead, quietly.
-    recognizer.SetImage(pixels->rgba().data(), pixels->width(), pixels->height(), 4,
-                        pixels->bytes_per_line());
+    recognizer.SetImage(pixels->bytes().data(), pixels->width(), pixels->height(),
+                        pixels->bytes_per_pixel(), pixels->bytes_per_line());
     if (recognizer.Recognize(nullptr) != 0) {
       recognizer.Clear();
       return failure("the recognizer could not read the page");

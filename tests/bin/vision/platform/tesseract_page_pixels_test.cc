@@ -17,7 +17,7 @@ Ref<CGImage> image_of(std::size_t width, std::size_t height, std::vector<std::ui
 }
 
 std::vector<std::uint8_t> bytes_of(const TesseractPagePixels& pixels) {
-  return {pixels.rgba().begin(), pixels.rgba().end()};
+  return {pixels.bytes().begin(), pixels.bytes().end()};
 }
 
 TEST(TesseractPagePixels, LaysWhatIsNotOpaqueOverWhite) {
@@ -35,6 +35,7 @@ TEST(TesseractPagePixels, LaysWhatIsNotOpaqueOverWhite) {
     ASSERT_TRUE(pixels.has_value()) << pixels.error();
     EXPECT_EQ(pixels->width(), 3);
     EXPECT_EQ(pixels->height(), 2);
+    EXPECT_EQ(pixels->bytes_per_pixel(), 4);
     EXPECT_EQ(pixels->bytes_per_line(), 12);
     EXPECT_EQ(bytes_of(*pixels), (std::vector<std::uint8_t>{
                                      255, 255, 255, 255,  //
@@ -44,7 +45,7 @@ TEST(TesseractPagePixels, LaysWhatIsNotOpaqueOverWhite) {
                                      244, 224, 214, 255,  //
                                      255, 255, 255, 255,  //
                                  }));
-    EXPECT_NE(pixels->rgba().data(), image->rgba().data()) << "a composited copy";
+    EXPECT_NE(pixels->bytes().data(), image->rgba().data()) << "a composited copy";
   }
   EXPECT_EQ(Object::live_objects(), live);
 }
@@ -54,8 +55,42 @@ TEST(TesseractPagePixels, HandsAnOpaqueImageOverWithoutACopy) {
   const auto image = image_of(2, 1, {1, 2, 3, 255, 4, 5, 6, 255, 0, 0});
   const auto pixels = tesseract_page_pixels(*image);
   ASSERT_TRUE(pixels.has_value());
-  EXPECT_EQ(pixels->rgba().data(), image->rgba().data());
+  EXPECT_EQ(pixels->bytes().data(), image->rgba().data());
   EXPECT_EQ(bytes_of(*pixels), (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+}
+
+TEST(TesseractPagePixels, HandsAGreyPageOverAsOneBytePerPixel) {
+  const struct {
+    const char* what;
+    std::size_t width, height;
+    std::vector<std::uint8_t> rgba;
+    int bytes_per_pixel;
+    std::vector<std::uint8_t> handed;
+  } cases[] = {
+      {"opaque grey", 3, 1, {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255}, 1,
+       {0, 128, 255}},
+      {"colour in the last pixel of the first row", 3, 1,
+       {9, 9, 9, 255, 9, 9, 9, 255, 9, 9, 10, 255}, 4,
+       {9, 9, 9, 255, 9, 9, 9, 255, 9, 9, 10, 255}},
+      {"colour in a later row", 1, 3, {5, 5, 5, 255, 6, 6, 6, 255, 7, 8, 7, 255}, 4,
+       {5, 5, 5, 255, 6, 6, 6, 255, 7, 8, 7, 255}},
+      {"grey once laid over white", 3, 1, {0, 0, 0, 128, 0, 0, 0, 0, 50, 50, 50, 255}, 1,
+       {127, 255, 50}},
+      {"transparent only in a later row", 1, 2, {3, 3, 3, 255, 0, 0, 0, 128}, 1, {3, 127}},
+      {"colour only where transparent", 3, 1, {10, 20, 30, 0, 7, 7, 7, 255, 1, 2, 3, 0}, 1,
+       {255, 7, 255}},
+      {"colour that shows through", 3, 1, {200, 100, 50, 51, 7, 7, 7, 255, 0, 0, 0, 0}, 4,
+       {244, 224, 214, 255, 7, 7, 7, 255, 255, 255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto image = image_of(c.width, c.height, c.rgba);
+    const auto pixels = tesseract_page_pixels(*image);
+    ASSERT_TRUE(pixels.has_value()) << pixels.error();
+    EXPECT_EQ(pixels->bytes_per_pixel(), c.bytes_per_pixel);
+    EXPECT_EQ(pixels->bytes_per_line(), static_cast<int>(c.width) * c.bytes_per_pixel);
+    EXPECT_EQ(bytes_of(*pixels), c.handed);
+  }
 }
 
 TEST(TesseractPagePixels, RefusesImagesTheRecognizerCannotTake) {
@@ -80,7 +115,7 @@ TEST(TesseractPagePixels, RefusesImagesTheRecognizerCannotTake) {
     const auto pixels = tesseract_page_pixels(*image);
     if (*c.error == '\0') {
       ASSERT_TRUE(pixels.has_value()) << pixels.error();
-      EXPECT_EQ(pixels->rgba().size(), c.width * c.height * 4);
+      EXPECT_EQ(pixels->bytes().size(), c.width * c.height) << "white: one byte a pixel";
     } else {
       ASSERT_FALSE(pixels.has_value());
       EXPECT_EQ(pixels.error(), c.error);
