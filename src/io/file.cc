@@ -21,17 +21,24 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-std::expected<File, std::string> File::open_read_only(std::string_view path) {
+std::expected<File, std::string> File::open_read_only(std::string_view path,
+                                                     bool wait_for_writer) {
   if (path.find('\0') != std::string_view::npos) {
     return std::unexpected(system_error_text(EINVAL));
   }
   const std::string terminated(path);
+  const int flags = O_RDONLY | O_CLOEXEC | (wait_for_writer ? 0 : O_NONBLOCK);
   int fd;
   do {
-    fd = ::open(terminated.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(terminated.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(system_error_text(errno));
-  return File(fd, true);
+  File file(fd, true);
+  // Only the open must not wait; reads block as usual.
+  if (!wait_for_writer && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    return std::unexpected(system_error_text(errno));
+  }
+  return file;
 }
 
 void File::close() noexcept {

@@ -23,7 +23,10 @@ class File {
   // Opens path read-only. The path is taken as bytes; one holding a NUL
   // byte is refused (EINVAL) before the system is asked, so the shorter
   // path before the NUL is never opened. Errors are system error texts.
-  [[nodiscard]] static std::expected<File, std::string> open_read_only(std::string_view path);
+  // Without wait_for_writer, a named pipe that has no writer yet is opened
+  // at once and reads as empty, instead of blocking until one comes.
+  [[nodiscard]] static std::expected<File, std::string> open_read_only(
+      std::string_view path, bool wait_for_writer = true);
   // Standard input, borrowed: closing it leaves descriptor 0 open.
   [[nodiscard]] static File standard_input() noexcept { return File(0, false); }
 

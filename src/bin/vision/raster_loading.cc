@@ -208,7 +208,9 @@ std::expected<Raster, int> decode_raster(spng_ctx* decoder, const spng_ihdr& hea
 std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path) {
   std::string png_bytes;
   {
-    std::expected<io::File, std::string> file = io::File::open_read_only(png_path);
+    // A named pipe without a writer must not hold the page forever.
+    std::expected<io::File, std::string> file =
+        io::File::open_read_only(png_path, /*wait_for_writer=*/false);
     if (!file) return std::unexpected(stage_message(png_path, "read page: " + file.error()));
     std::expected<std::string, std::string> read =
         io::read_at_most(*file, kEncodedPngLimitBytes + 1);

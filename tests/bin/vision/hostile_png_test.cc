@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -322,6 +323,19 @@ TEST_F(HostilePngTest, DevicesAreReadWithinTheByteLimit) {
   auto null = load_page_raster("/dev/null");
   ASSERT_FALSE(null.has_value());
   EXPECT_EQ(null.error(), "recognize Vision PNG '/dev/null': read PNG header: "s +
+                              spng_strerror(SPNG_IO_EOF));
+}
+
+TEST_F(HostilePngTest, ANamedPipeWithoutWriterIsReadAsEmpty) {
+  char folder[] = "/tmp/pellora-fifo-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/page.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Blocking here would hang the helper for good: no writer ever comes.
+  auto page = load_page_raster(fifo);
+  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(page.has_value());
+  EXPECT_EQ(page.error(), "recognize Vision PNG '" + fifo + "': read PNG header: "s +
                               spng_strerror(SPNG_IO_EOF));
 }
 
