@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "bin/standard_output.h"
+
 namespace pellora::helper {
 
 void prepare_process() noexcept {
@@ -17,6 +19,20 @@ void prepare_process() noexcept {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::vector<std::string_view> arguments_after_program(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+int report_outcome(std::expected<void, std::string> outcome) {
+  if (outcome) return 0;
+  std::string line = std::move(outcome.error());
+  line.push_back('\n');
+  (void)write_all(2, line);
+  return 1;
 }
 
 }  // namespace pellora::helper

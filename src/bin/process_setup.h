@@ -1,6 +1,11 @@
 // What the process settles before it reads anything.
 #pragma once
 
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace pellora::helper {
 
 // Opens each closed standard descriptor (0, 1, 2) on /dev/null, so that a
@@ -8,5 +13,12 @@ namespace pellora::helper {
 // output; ignores SIGPIPE, so that a write to a pipe whose reader left
 // fails with EPIPE instead of ending the process.
 void prepare_process() noexcept;
+
+// The arguments after the program name, as the bytes they are.
+[[nodiscard]] std::vector<std::string_view> arguments_after_program(int argc, char** argv);
+
+// The exit status for a run's outcome: 0 after success; after an error,
+// its message and one line feed go to standard error and the status is 1.
+[[nodiscard]] int report_outcome(std::expected<void, std::string> outcome);
 
 }  // namespace pellora::helper

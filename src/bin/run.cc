@@ -59,15 +59,7 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
 int main_with(int argc, char** argv) {
   prepare_process();
   apple::install_text_engine(apple::make_tesseract_engine());
-
-  std::vector<std::string_view> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  auto outcome = run(arguments);
-  if (outcome) return 0;
-  std::string line = std::move(outcome.error());
-  line.push_back('\n');
-  (void)write_all(2, line);
-  return 1;
+  return report_outcome(run(arguments_after_program(argc, argv)));
 }
 
 }  // namespace pellora::helper

@@ -64,14 +64,7 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
 
 int main_with(int argc, char** argv) {
   helper::prepare_process();
-  std::vector<std::string_view> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  auto outcome = run(arguments);
-  if (outcome) return 0;
-  std::string line = std::move(outcome.error());
-  line.push_back('\n');
-  (void)helper::write_all(2, line);
-  return 1;
+  return helper::report_outcome(run(helper::arguments_after_program(argc, argv)));
 }
 
 }  // namespace pellora::overlay

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bin/vision/platform/core_graphics.h"
+#include "support/platform_leak_check.h"
 
 namespace pellora::vision {
 namespace {
@@ -48,19 +49,7 @@ Raster numbered_raster(std::uint32_t width, std::uint32_t height) {
 
 // Every test ends with no platform object alive: whatever make_image made
 // was released, and the image the test held took its pixels with it.
-class MakeImageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform_faults() = {};
-    live_before_ = Object::live_objects();
-  }
-  void TearDown() override {
-    platform_faults() = {};
-    EXPECT_EQ(Object::live_objects(), live_before_);
-  }
-
-  std::size_t live_before_ = 0;
-};
+class MakeImageTest : public testing::PlatformLeakCheck {};
 
 TEST_F(MakeImageTest, WrapsThePixelsWithoutCopying) {
   Raster raster = numbered_raster(3, 2);

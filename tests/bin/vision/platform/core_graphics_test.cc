@@ -1,4 +1,5 @@
 #include "bin/vision/platform/core_graphics.h"
+#include "support/platform_leak_check.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -27,17 +28,8 @@ std::vector<std::uint8_t> grey_profile() {
   return bytes;
 }
 
-class CoreGraphicsTest : public ::testing::Test {
+class CoreGraphicsTest : public testing::PlatformLeakCheck {
  protected:
-  void SetUp() override {
-    platform_faults() = {};
-    live_before_ = Object::live_objects();
-  }
-  void TearDown() override {
-    platform_faults() = {};
-    EXPECT_EQ(Object::live_objects(), live_before_);
-  }
-
   // A data object over a fresh buffer that counts its own release.
   Ref<NSData> counted_data(std::size_t length) {
     return NSData::initWithBytesNoCopy(new std::uint8_t[length](), length,
