@@ -15,13 +15,13 @@
 #include <string_view>
 #include <variant>
 
-#include "bin/vision/geometry.h"
-#include "bin/vision/json_buffer.h"
-#include "bin/vision/serialize_page.h"
-#include "bin/vision/word_ranges.h"
 #include "json/byte_sink.h"
 #include "model/ocr_page.h"
 #include "model/page_encoding.h"
+#include "page/geometry.h"
+#include "page/json_buffer.h"
+#include "page/serialize_page.h"
+#include "unicode/word_ranges.h"
 
 namespace {
 

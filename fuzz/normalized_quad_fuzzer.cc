@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "bin/vision/geometry.h"
+#include "page/geometry.h"
 
 namespace {
 

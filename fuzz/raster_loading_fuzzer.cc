@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "bin/vision/platform/object.h"
-#include "bin/vision/raster_loading.h"
+#include "platform/object.h"
+#include "png/raster_loading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pellora;

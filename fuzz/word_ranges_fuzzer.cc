@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bin/vision/word_ranges.h"
+#include "unicode/word_ranges.h"
 #include "valid_utf8.h"
 
 namespace {

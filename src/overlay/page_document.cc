@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "bin/lossy_utf8.h"
 #include "io/file.h"
+#include "unicode/lossy_utf8.h"
 
 namespace pellora::overlay {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bin/vision/json_buffer.h"
 #include "model/ocr_page.h"
+#include "page/json_buffer.h"
 
 namespace pellora::overlay {
 

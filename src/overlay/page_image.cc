@@ -4,8 +4,8 @@
 #include <utility>
 #include <variant>
 
-#include "bin/lossy_utf8.h"
-#include "bin/vision/raster_loading.h"
+#include "png/raster_loading.h"
+#include "unicode/lossy_utf8.h"
 
 namespace pellora::overlay {
 namespace {

@@ -6,14 +6,14 @@
 #include <cerrno>
 #include <vector>
 
-#include "bin/lossy_utf8.h"
-#include "bin/process_setup.h"
-#include "bin/standard_output.h"
+#include "helper/process_setup.h"
+#include "helper/standard_output.h"
 #include "io/system_error.h"
 #include "overlay/page_document.h"
 #include "overlay/page_image.h"
 #include "overlay/page_overlay.h"
 #include "overlay/png_encoding.h"
+#include "unicode/lossy_utf8.h"
 
 namespace pellora::overlay {
 namespace {

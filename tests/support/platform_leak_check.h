@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "bin/vision/platform/core_graphics.h"
-#include "bin/vision/platform/object.h"
+#include "platform/core_graphics.h"
+#include "platform/object.h"
 
 namespace pellora::testing {
 

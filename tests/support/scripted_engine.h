@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bin/vision/platform/text_engine.h"
-#include "bin/vision/platform/vision.h"
+#include "platform/text_engine.h"
+#include "platform/vision.h"
 
 namespace pellora::testing {
 

@@ -1,3 +1,0 @@
-#include "bin/run.h"
-
-int main(int argc, char** argv) { return pellora::helper::main_with(argc, argv); }

@@ -1,0 +1,355 @@
+#include "engine/tesseract/engine.h"
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/tesseract/page_pixels.h"
+#include "engine/tesseract/text_line.h"
+#include "model/vision_language.h"
+#include "unicode/lossy_utf8.h"
+#include "unicode/word_ranges.h"
+
+namespace pellora::apple {
+namespace {
+
+// Vision's own default when a request names no language.
+constexpr std::string_view kDefaultTag = "en-US";
+
+bool has_language_data(const std::string& folder, std::string_view code) {
+  std::error_code error;
+  const std::filesystem::path file =
+      std::filesystem::path(folder) / (std::string(code) + ".traineddata");
+  return std::filesystem::is_regular_file(file, error);
+}
+
+void discard_message(const char*) {}
+
+// Process-wide settings, made once before Tesseract first runs.
+void prepare_process_for_tesseract() {
+  static const bool prepared = [] {
+    // Debian's libtesseract parallelizes with OpenMP; on two cores its
+    // threads contend and a page takes several times longer. Zero active
+    // levels runs every parallel region on the calling thread (limiting the
+    // thread count instead does not have this effect).
+    omp_set_max_active_levels(0);
+    // Success must leave standard error empty; leptonica reports through
+    // its own channel, independent of Tesseract's debug_file.
+    setMsgSeverity(L_SEVERITY_NONE);
+    leptSetStderrHandler(discard_message);
+    return true;
+  }();
+  (void)prepared;
+}
+
+class TesseractEngine;
+void end_recognizers_at_exit();
+
+// Engines that hold a loaded recognizer.
+std::vector<TesseractEngine*>& engines_with_recognizers() {
+  static std::vector<TesseractEngine*> engines;
+  return engines;
+}
+
+// Tesseract keeps its dictionaries in a cache that is a static object of
+// the library. At exit the cache may be destroyed before an engine that
+// lives in a static of ours; it then keeps every dictionary still in use,
+// and the engine later hands them back to a destroyed cache. So every
+// recognizer is ended at exit by a handler registered once the cache exists
+// (after the first successful load), which runs before the cache goes.
+void end_recognizers_at_exit_once() {
+  static const bool registered = [] {
+    (void)engines_with_recognizers();  // destroyed after the handler has run
+    return std::atexit(end_recognizers_at_exit) == 0;
+  }();
+  (void)registered;
+}
+
+EnginePerformResult failure(std::string description) {
+  return {false, std::move(description), std::nullopt};
+}
+
+// One line while its words are gathered.
+struct LineInProgress {
+  PixelBox box;
+  float confidence = 0;
+  TesseractTextLine text;
+  // Tesseract's own text of the line and how far its words have been found
+  // in it: it tells which words stand apart. Depending on the language data
+  // it keeps the page's spacing or sets no space between Chinese or
+  // Japanese words.
+  std::string tesseract_text;
+  std::size_t cursor = 0;
+  bool pending_space = false;
+
+  // Whether the word, as Tesseract spells it, has space before it in the
+  // line's text; a word that cannot be found there is taken as spaced.
+  bool spaced_before(std::string_view word) {
+    std::size_t at = cursor;
+    while (at < tesseract_text.size() && tesseract_text[at] == ' ') ++at;
+    if (tesseract_text.compare(at, word.size(), word) != 0) return true;
+    const bool spaced = at > cursor;
+    cursor = at + word.size();
+    return spaced;
+  }
+};
+
+float unit_confidence(float percent) noexcept {
+  const float scaled = percent / 100.0f;
+  if (!(scaled >= 0.0f)) return 0.0f;  // also NaN
+  return std::min(scaled, 1.0f);
+}
+
+// Tesseract marks runs against the paragraph's direction with U+200E and
+// U+200F; the words are already in reading order, so the marks go.
+std::string without_direction_marks(std::string text) {
+  for (const std::string_view mark : {std::string_view("\u200E"), std::string_view("\u200F")}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+      text.erase(at, mark.size());
+    }
+  }
+  return text;
+}
+
+Ref<VNRecognizedTextObservation> make_observation(LineInProgress line, std::size_t width,
+                                                  std::size_t height) {
+  // Tesseract's line box normally holds its words already; uniting keeps
+  // every word box inside its line even when it does not.
+  const auto corners = normalized_corners(united(line.box, line.text.words_box()), width, height);
+  auto shared_line = std::make_shared<const TesseractTextLine>(std::move(line.text));
+  auto candidate = make_object<VNRecognizedText>(
+      NSString::from_utf8(shared_line->text()), line.confidence,
+      [shared_line, width, height](NSRange range) {
+        return shared_line->box_for_range(range, width, height);
+      });
+  std::vector<Ref<VNRecognizedText>> candidates;
+  candidates.push_back(std::move(candidate));
+  return make_object<VNRecognizedTextObservation>(corners[0], corners[1], corners[2], corners[3],
+                                                  std::move(candidates));
+}
+
+PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
+  PixelBox box;
+  if (!iterator.BoundingBox(level, &box.left, &box.top, &box.right, &box.bottom)) return {};
+  return box;
+}
+
+std::string text_at(const tesseract::ResultIterator& iterator,
+                    tesseract::PageIteratorLevel level) {
+  const std::unique_ptr<const char[]> text(iterator.GetUTF8Text(level));
+  return text == nullptr ? std::string() : std::string(text.get());
+}
+
+// The text lines of the last recognition, in reading order; lines without
+// a word with text are left out.
+std::vector<Ref<VNRecognizedTextObservation>> read_lines(tesseract::TessBaseAPI& api,
+                                                         std::size_t width, std::size_t height) {
+  std::vector<Ref<VNRecognizedTextObservation>> observations;
+  std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
+  if (!iterator) return observations;
+
+  // Held by pointer: the optional form of a struct of strings trips a false
+  // may-be-uninitialized warning in g++ 12.
+  std::unique_ptr<LineInProgress> line;
+  const auto finish_line = [&] {
+    if (line && !line->text.empty()) {
+      observations.push_back(make_observation(std::move(*line), width, height));
+    }
+    line.reset();
+  };
+  do {
+    if (iterator->Empty(tesseract::RIL_WORD)) continue;
+    if (!line || iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      finish_line();
+      line = std::make_unique<LineInProgress>();
+      line->box = box_at(*iterator, tesseract::RIL_TEXTLINE);
+      line->confidence = unit_confidence(iterator->Confidence(tesseract::RIL_TEXTLINE));
+      line->tesseract_text = text_at(*iterator, tesseract::RIL_TEXTLINE);
+    }
+    const std::string word = text_at(*iterator, tesseract::RIL_WORD);
+    if (word.empty()) continue;
+    const bool spaced = line->spaced_before(word) || line->pending_space;
+    const std::string shown = without_direction_marks(helper::lossy_utf8(word));
+    // A ruled line can come back as a word of white space; white space
+    // inside a word would break the single spacing of the line's text.
+    const auto pieces = vision::word_ranges(shown);
+    if (pieces.empty()) {
+      line->pending_space = spaced;
+      continue;
+    }
+    line->pending_space = false;
+    const PixelBox box = box_at(*iterator, tesseract::RIL_WORD);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      line->text.add_word(pieces[i].text, box, i > 0 || spaced);
+    }
+  } while (iterator->Next(tesseract::RIL_WORD));
+  finish_line();
+  return observations;
+}
+
+class TesseractEngine final : public TextEngine {
+ public:
+  explicit TesseractEngine(std::string data_folder) : data_folder_(std::move(data_folder)) {}
+  ~TesseractEngine() override { forget_recognizer(); }
+  TesseractEngine(const TesseractEngine&) = delete;
+  TesseractEngine& operator=(const TesseractEngine&) = delete;
+
+  // A recognizer interrupted half-way is not trusted with another page.
+  void forget_recognizer() noexcept {
+    if (!api_) return;
+    api_.reset();
+    loaded_codes_.clear();
+    std::erase(engines_with_recognizers(), this);
+  }
+
+  std::expected<std::vector<std::string>, std::optional<std::string>> supported_languages()
+      override {
+    if (!folder_is_absolute()) return std::unexpected(folder_problem());
+    std::vector<std::string> tags;
+    for (const model::LanguageMapping& mapping : model::language_mappings()) {
+      if (has_language_data(data_folder_, mapping.host_code)) {
+        tags.emplace_back(mapping.vision_tag);
+      }
+    }
+    return tags;
+  }
+
+  EnginePerformResult perform(const CGImage& image,
+                              std::span<const std::string> languages) override {
+    try {
+      return perform_page(image, languages);
+    } catch (const std::exception& exception) {
+      forget_recognizer();
+      return failure(std::string("the recognizer failed: ") + exception.what());
+    } catch (...) {
+      forget_recognizer();
+      return failure("the recognizer failed");
+    }
+  }
+
+ private:
+  [[nodiscard]] bool folder_is_absolute() const {
+    return !data_folder_.empty() && data_folder_.front() == '/';
+  }
+  [[nodiscard]] std::string folder_problem() const {
+    return "language data folder '" + data_folder_ + "' is not an absolute path";
+  }
+
+  // Tesseract's "+"-joined language codes for the tags, each once, in
+  // request order; or a description naming the language that cannot be read.
+  [[nodiscard]] std::expected<std::string, std::string> language_codes(
+      std::span<const std::string> tags) const {
+    const std::string default_tag(kDefaultTag);
+    const std::span<const std::string> effective =
+        tags.empty() ? std::span<const std::string>(&default_tag, 1) : tags;
+    std::vector<std::string_view> codes;
+    for (const std::string& tag : effective) {
+      const auto code = model::host_language(tag);
+      if (!code) {
+        return std::unexpected("recognition language '" + helper::lossy_utf8(tag) +
+                               "' is not supported");
+      }
+      if (!has_language_data(data_folder_, *code)) {
+        return std::unexpected("language data for " + tag + " (" + std::string(*code) +
+                               ") is not installed");
+      }
+      if (std::ranges::find(codes, *code) == codes.end()) codes.push_back(*code);
+    }
+    std::string joined;
+    for (const std::string_view code : codes) {
+      if (!joined.empty()) joined.push_back('+');
+      joined.append(code);
+    }
+    return joined;
+  }
+
+  // The recognizer loaded with these languages: the one kept from the last
+  // page when it matches, else a new one.
+  [[nodiscard]] std::expected<tesseract::TessBaseAPI*, std::string> recognizer_for(
+      const std::string& codes) {
+    if (api_ && loaded_codes_ == codes) return api_.get();
+    forget_recognizer();
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // Set before Init as well, so that nothing Init reports while loading
+    // the data reaches standard error; debug_file is one global setting.
+    (void)api->SetVariable("debug_file", "/dev/null");
+    const std::vector<std::string> names{"debug_file"};
+    const std::vector<std::string> values{"/dev/null"};
+    if (api->Init(data_folder_.c_str(), codes.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                  &names, &values, false) != 0) {
+      return std::unexpected("could not load the language data " + codes + " from '" +
+                             data_folder_ + "'");
+    }
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    end_recognizers_at_exit_once();
+    engines_with_recognizers().push_back(this);
+    api_ = std::move(api);
+    loaded_codes_ = codes;
+    return api_.get();
+  }
+
+  EnginePerformResult perform_page(const CGImage& image, std::span<const std::string> languages) {
+    if (!folder_is_absolute()) return failure(folder_problem());
+    auto codes = language_codes(languages);
+    if (!codes) return failure(std::move(codes.error()));
+    auto pixels = tesseract_page_pixels(image);
+    if (!pixels) return failure(std::move(pixels.error()));
+
+    prepare_process_for_tesseract();
+    auto api = recognizer_for(*codes);
+    if (!api) return failure(std::move(api.error()));
+    tesseract::TessBaseAPI& recognizer = **api;
+    // No resolution is given: the engine is not told the page's, and a fixed
+    // guess misleads the layout analysis (at 300 dpi the two columns of a
+    // screen-resolution page ran together into shared lines). Tesseract
+    // estimates it from the size of the text instead, quietly.
+    recognizer.SetImage(pixels->bytes().data(), pixels->width(), pixels->height(),
+                        pixels->bytes_per_pixel(), pixels->bytes_per_line());
+    if (recognizer.Recognize(nullptr) != 0) {
+      recognizer.Clear();
+      return failure("the recognizer could not read the page");
+    }
+    auto lines = read_lines(recognizer, image.width(), image.height());
+    // Frees the page's results and image; the language data stays loaded.
+    recognizer.Clear();
+    return {true, std::nullopt, std::move(lines)};
+  }
+
+  std::string data_folder_;
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  std::string loaded_codes_;
+};
+
+void end_recognizers_at_exit() {
+  // forget_recognizer takes each engine off the list.
+  auto& engines = engines_with_recognizers();
+  while (!engines.empty()) engines.back()->forget_recognizer();
+}
+
+}  // namespace
+
+const char* tesseract_data_folder() noexcept { return PELLORA_TESSDATA_DIR; }
+
+std::unique_ptr<TextEngine> make_tesseract_engine() {
+  return make_tesseract_engine(tesseract_data_folder());
+}
+
+std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder) {
+  return std::make_unique<TesseractEngine>(std::move(data_folder));
+}
+
+}  // namespace pellora::apple

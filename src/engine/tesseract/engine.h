@@ -1,0 +1,44 @@
+// The Tesseract-backed engine of the platform layer's text recognizer.
+//
+// It reads a page with Tesseract's LSTM recognizer and automatic page
+// segmentation and reports one observation per text line that has a word,
+// in Tesseract's reading order. The line's text is its words, separated by
+// single spaces (none between Chinese or Japanese words, nor where
+// Tesseract sets none); its corners are those of the line's pixel box,
+// normalized; its one candidate's confidence is the line's confidence
+// scaled to [0, 1]. The candidate answers a UTF-16 range of its text with
+// the united box of the words the range touches, and an error for a range
+// that touches none. A page without text gives an empty results array;
+// unsupported or missing languages, an image the recognizer cannot take and
+// data that does not load give a failure with a description that names the
+// cause. No language at all reads as en-US, Vision's default.
+//
+// Language data comes from one folder fixed when the engine is made; no
+// environment variable is consulted. The first recognition in the process
+// also turns off OpenMP's parallel regions (the recognizer's threads only
+// slow each other down on small machines) and silences leptonica's
+// messages; Tesseract's own diagnostics go to /dev/null.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/text_engine.h"
+
+namespace pellora::apple {
+
+// The engine the helper executable installs, reading the language data
+// installed with the system (the folder fixed at build time). Creating it
+// does no work; the language data is loaded when a page is recognized and
+// kept for the next page in the same languages.
+[[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine();
+
+// The folder of the installed language data that make_tesseract_engine()
+// reads, fixed at build time.
+[[nodiscard]] const char* tesseract_data_folder() noexcept;
+
+// The same engine reading language data from data_folder instead, which
+// must be an absolute path (tests use folders of their own).
+[[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder);
+
+}  // namespace pellora::apple

@@ -1,0 +1,108 @@
+#include "engine/tesseract/page_pixels.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pellora::apple {
+namespace {
+
+// The channel seen through alpha in front of white.
+constexpr std::uint8_t over_white(std::uint32_t channel, std::uint32_t alpha) noexcept {
+  return static_cast<std::uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+static_assert(over_white(0, 0) == 255 && over_white(0, 255) == 0 && over_white(200, 255) == 200);
+static_assert(over_white(0, 128) == 127 && over_white(255, 17) == 255);
+
+// The loops below look at a row of pixels at a time with no branch inside,
+// which the compiler turns into vector code, and stop after the first row
+// that answers the question.
+
+// Whether every pixel of the RGBA rows is opaque.
+bool all_opaque(std::span<const std::uint8_t> rgba, std::size_t row_bytes) noexcept {
+  for (std::size_t row = 0; row < rgba.size(); row += row_bytes) {
+    const std::uint8_t* pixel = rgba.data() + row;
+    unsigned alphas = 255;
+    for (std::size_t at = 3; at < row_bytes; at += 4) alphas &= pixel[at];
+    if (alphas != 255) return false;
+  }
+  return true;
+}
+
+// Copies the red of every pixel of the RGBA rows into grey (a quarter of
+// their size), one byte a pixel, while every pixel has R = G = B; tells
+// whether all had.
+bool copy_if_grey(std::span<const std::uint8_t> rgba, std::size_t row_bytes,
+                  std::span<std::uint8_t> grey) noexcept {
+  const std::size_t width = row_bytes / 4;
+  for (std::size_t row = 0, out = 0; row < rgba.size(); row += row_bytes, out += width) {
+    const std::uint8_t* pixels = rgba.data() + row;
+    std::uint8_t* values = grey.data() + out;
+    unsigned differences = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = pixels + 4 * x;
+      differences |= (pixel[0] ^ pixel[1]) | (pixel[0] ^ pixel[2]);
+      values[x] = pixel[0];
+    }
+    if (differences != 0) return false;
+  }
+  return true;
+}
+
+std::string size_text(std::size_t width, std::size_t height) {
+  return "page image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+}  // namespace
+
+std::expected<TesseractPagePixels, std::string> tesseract_page_pixels(const CGImage& image) {
+  const std::size_t width = image.width();
+  const std::size_t height = image.height();
+  if (width == 0 || height == 0) return std::unexpected(size_text(width, height) + " is empty");
+  if (width > kTesseractMaxSide || height > kTesseractMaxSide) {
+    return std::unexpected(size_text(width, height) + " is larger than the recognizer reads (" +
+                           std::to_string(kTesseractMaxSide) + " pixels a side)");
+  }
+  const std::size_t bytes = width * height * 4;  // sides of at most 32767: no overflow
+  if (image.rgba().size() < bytes) {
+    return std::unexpected(size_text(width, height) + " holds only " +
+                           std::to_string(image.rgba().size()) + " bytes");
+  }
+  const std::span<const std::uint8_t> source = image.rgba().first(bytes);
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+
+  const std::size_t row_bytes = width * 4;
+  const bool opaque = all_opaque(source, row_bytes);
+  std::vector<std::uint8_t> composited;
+  if (!opaque) {
+    composited.assign(source.begin(), source.end());
+    for (std::size_t pixel = 0; pixel < bytes; pixel += 4) {
+      const std::uint32_t alpha = composited[pixel + 3];
+      if (alpha == 255) continue;
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        composited[pixel + channel] = over_white(composited[pixel + channel], alpha);
+      }
+      composited[pixel + 3] = 255;
+    }
+  }
+  const std::span<const std::uint8_t> rgba =
+      opaque ? source : std::span<const std::uint8_t>(composited);
+
+  // A colour page shows itself in its first row, before the copy of the
+  // whole page is allocated.
+  std::vector<std::uint8_t> grey(width);
+  if (!copy_if_grey(rgba.first(row_bytes), row_bytes, grey)) {
+    return TesseractPagePixels(w, h, 4, source, std::move(composited));
+  }
+  grey.resize(width * height);
+  if (!copy_if_grey(rgba.subspan(row_bytes), row_bytes, std::span(grey).subspan(width))) {
+    return TesseractPagePixels(w, h, 4, source, std::move(composited));
+  }
+  return TesseractPagePixels(w, h, 1, {}, std::move(grey));
+}
+
+}  // namespace pellora::apple

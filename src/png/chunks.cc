@@ -1,0 +1,39 @@
+#include "png/chunks.h"
+
+#include <zlib.h>
+
+namespace pellora::vision {
+namespace {
+
+std::uint32_t read_u32(std::string_view bytes, std::size_t at) noexcept {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+  };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+}  // namespace
+
+bool PngChunk::crc_matches() const noexcept {
+  uLong crc = crc32(0, nullptr, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
+  // The data is at most 2^31 - 1 bytes, within uInt.
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  return crc == stored_crc;
+}
+
+bool has_png_signature(std::string_view png) noexcept { return png.starts_with(kPngSignature); }
+
+std::optional<PngChunk> png_chunk_at(std::string_view png, std::size_t offset) noexcept {
+  if (offset > png.size() || png.size() - offset < kPngChunkOverheadBytes) return std::nullopt;
+  const std::uint32_t length = read_u32(png, offset);
+  if (length > kPngChunkLengthLimit) return std::nullopt;
+  if (png.size() - offset - kPngChunkOverheadBytes < length) return std::nullopt;
+  PngChunk chunk;
+  chunk.type = png.substr(offset + 4, 4);
+  chunk.data = png.substr(offset + 8, length);
+  chunk.stored_crc = read_u32(png, offset + 8 + length);
+  return chunk;
+}
+
+}  // namespace pellora::vision

@@ -1,0 +1,268 @@
+#include "png/raster_loading.h"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "io/file.h"
+#include "png/chunk_filter.h"
+#include "png/icc_profile.h"
+#include "png/make_image.h"
+
+namespace pellora::vision {
+namespace {
+
+std::string stage_message(std::string_view png_path, std::string_view text) {
+  std::string message = "recognize Vision PNG '";
+  message.append(png_path);
+  message.append("': ");
+  message.append(text);
+  return message;
+}
+
+std::string decoder_text(int status) { return spng_strerror(status); }
+
+// Every allocation of the decoder is counted against the decoder's memory
+// setting here, its own limits covering only some of what it keeps. The
+// allocator interface carries no context, and one decoder runs at a time,
+// so the count is a single figure.
+std::size_t decoder_bytes_in_use = 0;
+
+// Each block starts with its size, padded to keep the payload aligned.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+static_assert(kBlockHeader >= sizeof(std::size_t));
+
+std::size_t& block_size(void* payload) noexcept {
+  return *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(payload) - kBlockHeader);
+}
+
+bool fits_budget(std::size_t more) noexcept {
+  return more <= kDecoderMemoryLimitBytes - decoder_bytes_in_use;
+}
+
+void* budget_malloc(std::size_t size) {
+  if (!fits_budget(size)) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(kBlockHeader + size));
+  if (block == nullptr) return nullptr;
+  void* payload = block + kBlockHeader;
+  block_size(payload) = size;
+  decoder_bytes_in_use += size;
+  return payload;
+}
+
+void* budget_calloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > kDecoderMemoryLimitBytes / size) return nullptr;
+  void* payload = budget_malloc(count * size);
+  if (payload != nullptr) std::memset(payload, 0, count * size);
+  return payload;
+}
+
+void* budget_realloc(void* payload, std::size_t size) {
+  if (payload == nullptr) return budget_malloc(size);
+  const std::size_t old_size = block_size(payload);
+  if (size > old_size && !fits_budget(size - old_size)) return nullptr;
+  auto* block = static_cast<unsigned char*>(
+      std::realloc(static_cast<unsigned char*>(payload) - kBlockHeader, kBlockHeader + size));
+  if (block == nullptr) return nullptr;
+  payload = block + kBlockHeader;
+  block_size(payload) = size;
+  decoder_bytes_in_use = decoder_bytes_in_use - old_size + size;
+  return payload;
+}
+
+void budget_free(void* payload) {
+  if (payload == nullptr) return;
+  decoder_bytes_in_use -= block_size(payload);
+  std::free(static_cast<unsigned char*>(payload) - kBlockHeader);
+}
+
+spng_alloc budget_allocator = {budget_malloc, budget_realloc, budget_calloc, budget_free};
+
+struct DecoderFree {
+  void operator()(spng_ctx* decoder) const noexcept { spng_ctx_free(decoder); }
+};
+using Decoder = std::unique_ptr<spng_ctx, DecoderFree>;
+
+// The decoder reads the file through the chunk filter, which copies each
+// piece it asks for (at most a few kilobytes at a time) out of the bytes
+// in memory.
+int read_filtered(spng_ctx*, void* filter, void* destination, std::size_t length) {
+  const bool read = static_cast<PngChunkFilter*>(filter)->read(
+      std::span(static_cast<std::uint8_t*>(destination), length));
+  return read ? 0 : SPNG_IO_EOF;
+}
+
+// The decoder settings. The memory setting also bounds any single chunk.
+// Critical chunks with a bad CRC are refused (the filter passes on no
+// ancillary chunk but tRNS, which is dropped when its CRC is bad); the zlib
+// checksums of the image data are checked.
+int configure(spng_ctx* decoder, PngChunkFilter& filter) {
+  if (int status = spng_set_image_limits(decoder, kDecoderSideLimit, kDecoderSideLimit)) {
+    return status;
+  }
+  if (int status =
+          spng_set_chunk_limits(decoder, kDecoderMemoryLimitBytes, kDecoderMemoryLimitBytes)) {
+    return status;
+  }
+  if (int status = spng_set_crc_action(decoder, SPNG_CRC_ERROR, SPNG_CRC_DISCARD)) return status;
+  if (int status = spng_set_option(decoder, SPNG_KEEP_UNKNOWN_CHUNKS, 0)) return status;
+  return spng_set_png_stream(decoder, read_filtered, &filter);
+}
+
+// Reads the signature, IHDR and every chunk the filter passes on ahead of
+// the image data, the part of the file that describes the image, so that a
+// damaged header, palette or unknown critical chunk is refused here. The
+// decoder reads those chunks on the first request for any of them; an
+// absent palette is no failure.
+int read_header(spng_ctx* decoder, spng_ihdr& header) {
+  if (int status = spng_get_ihdr(decoder, &header)) return status;
+  spng_plte palette{};
+  const int status = spng_get_plte(decoder, &palette);
+  return status == SPNG_ECHUNKAVAIL ? 0 : status;
+}
+
+// The decoder reports the end of the image either with the last row or,
+// after an interlaced image whose last pass is not the seventh, only when
+// asked for the next one.
+int end_or_failure(int status) { return status == SPNG_EOI ? 0 : status; }
+
+// Adam7 pass geometry: where a pass's scanline starts and its pixel step.
+constexpr std::uint32_t kPassXStart[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr std::uint32_t kPassXStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// 8-bit sources decode straight into the raster, row by row; for 8-bit
+// RGBA that is the only time the pixels are written.
+int decode_8bit_rows(spng_ctx* decoder, Raster& raster) {
+  const std::size_t stride = std::size_t{raster.width} * 4;
+  for (;;) {
+    spng_row_info row{};
+    if (int status = spng_get_row_info(decoder, &row)) return end_or_failure(status);
+    if (row.row_num >= raster.height) return SPNG_EINTERNAL;
+    const int status =
+        spng_decode_row(decoder, raster.pixels.get() + std::size_t{row.row_num} * stride, stride);
+    if (status == SPNG_EOI) return 0;
+    if (status != 0) return status;
+  }
+}
+
+// 16-bit sources pass scanline by scanline through one 16-bit scratch row,
+// so the whole image never exists at 16 bits beside the 8-bit raster. Each
+// sample v becomes v / 257 rounded to nearest; the decoder's own reduction
+// would truncate.
+int decode_16bit_scanlines(spng_ctx* decoder, const spng_ihdr& header, Raster& raster) {
+  const std::size_t scratch_bytes = std::size_t{raster.width} * 8;
+  const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(scratch_bytes);
+  const std::size_t stride = std::size_t{raster.width} * 4;
+  for (;;) {
+    spng_row_info row{};
+    if (int status = spng_get_row_info(decoder, &row)) return end_or_failure(status);
+    if (row.row_num >= raster.height) return SPNG_EINTERNAL;
+    const int status = spng_decode_scanline(decoder, scratch.get(), scratch_bytes);
+    if (status != 0 && status != SPNG_EOI) return status;
+
+    std::uint32_t x = 0;
+    std::uint32_t step = 1;
+    if (header.interlace_method != SPNG_INTERLACE_NONE) {
+      if (row.pass < 0 || row.pass > 6) return SPNG_EINTERNAL;
+      x = kPassXStart[row.pass];
+      step = kPassXStep[row.pass];
+    }
+    std::uint8_t* out = raster.pixels.get() + std::size_t{row.row_num} * stride;
+    const std::uint8_t* in = scratch.get();
+    for (; x < raster.width; x += step, in += 8) {
+      std::uint16_t samples[4];
+      std::memcpy(samples, in, sizeof samples);
+      std::uint8_t* pixel = out + std::size_t{x} * 4;
+      for (int channel = 0; channel < 4; ++channel) {
+        pixel[channel] = static_cast<std::uint8_t>((samples[channel] + 128u) / 257u);
+      }
+    }
+    if (status == SPNG_EOI) return 0;
+  }
+}
+
+// Decodes the image data into a new raster; an error is a decoder status.
+std::expected<Raster, int> decode_raster(spng_ctx* decoder, const spng_ihdr& header) {
+  const bool sixteen_bit = header.bit_depth == 16;
+  const int format = sixteen_bit ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+  if (int status = spng_decode_image(decoder, nullptr, 0, format,
+                                     SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) {
+    return std::unexpected(status);
+  }
+  Raster raster{header.width, header.height, nullptr};
+  raster.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(raster.byte_count());
+  const int status = sixteen_bit ? decode_16bit_scanlines(decoder, header, raster)
+                                 : decode_8bit_rows(decoder, raster);
+  if (status != 0) return std::unexpected(status);
+  return raster;
+}
+
+}  // namespace
+
+std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path) {
+  std::string png_bytes;
+  {
+    // A named pipe without a writer must not hold the page forever.
+    std::expected<io::File, std::string> file =
+        io::File::open_read_only(png_path, /*wait_for_writer=*/false);
+    if (!file) return std::unexpected(stage_message(png_path, "read page: " + file.error()));
+    std::expected<std::string, std::string> read =
+        io::read_at_most(*file, kEncodedPngLimitBytes + 1);
+    file->close();
+    if (!read) return std::unexpected(stage_message(png_path, "read page: " + read.error()));
+    png_bytes = std::move(*read);
+  }
+  if (png_bytes.size() > kEncodedPngLimitBytes) {
+    return RasterLimit{stage_message(png_path, "encoded PNG exceeds limit"), 0, 0};
+  }
+  return load_page_raster_from_bytes(png_path, png_bytes);
+}
+
+std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_view png_path,
+                                                                   std::string_view png_bytes) {
+  const auto fail = [&](std::string_view text) {
+    return std::unexpected(stage_message(png_path, text));
+  };
+
+  // Declared first so that it outlives the decoder reading through it.
+  PngChunkFilter filter(png_bytes);
+  Decoder decoder(spng_ctx_new2(&budget_allocator, 0));
+  if (!decoder) return fail("read PNG header: " + decoder_text(SPNG_EMEM));
+  if (int status = configure(decoder.get(), filter)) {
+    return fail("read PNG header: " + decoder_text(status));
+  }
+  spng_ihdr header{};
+  if (int status = read_header(decoder.get(), header)) {
+    return fail("read PNG header: " + decoder_text(status));
+  }
+
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  if (pixels > kRasterPixelLimit) {
+    return RasterLimit{stage_message(png_path, "raster exceeds pixel limit"), header.width,
+                       header.height};
+  }
+  if (header.width == 0 || header.height == 0) {
+    return fail("raster dimensions must be nonzero");
+  }
+
+  // A missing or unusable profile is simply not used.
+  const std::optional<std::vector<std::uint8_t>> profile = read_png_icc_profile(png_bytes);
+  std::optional<std::span<const std::uint8_t>> icc_profile;
+  if (profile) icc_profile.emplace(*profile);
+
+  std::expected<Raster, int> raster = decode_raster(decoder.get(), header);
+  if (!raster) return fail("decode PNG: " + decoder_text(raster.error()));
+
+  std::expected<apple::Ref<apple::CGImage>, std::string> image =
+      make_image(std::move(*raster), icc_profile);
+  if (!image) return fail(image.error());
+  return LoadedRaster{std::move(*image), header.width, header.height};
+}
+
+}  // namespace pellora::vision

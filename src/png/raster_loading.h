@@ -1,0 +1,66 @@
+// Page raster loading: the PNG file named by a recognize request, read
+// within a byte limit, decoded strictly as PNG within a pixel limit,
+// converted to 8-bit RGBA and wrapped in the image the recognizer reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/core_graphics.h"
+#include "platform/ref.h"
+
+namespace pellora::vision {
+
+// Limits; a value equal to a limit is accepted.
+inline constexpr std::size_t kEncodedPngLimitBytes = 134'217'728;
+inline constexpr std::uint64_t kRasterPixelLimit = 25'000'000;
+// Decoder settings: a larger side, or a decoder needing more memory, is an
+// error rather than a page cut short.
+inline constexpr std::uint32_t kDecoderSideLimit = 25'000'000;
+inline constexpr std::size_t kDecoderMemoryLimitBytes = 201'048'576;
+
+// The page image with the raster's size in pixels.
+struct LoadedRaster {
+  apple::Ref<apple::CGImage> image;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// A page that stops here: outcome resource_limit with this one warning
+// (already in its final, prefixed form) and this raster size.
+struct RasterLimit {
+  std::string warning;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
+
+// Reads png_path (at most one byte over kEncodedPngLimitBytes; the file is
+// closed before decoding starts) and goes on as load_page_raster_from_bytes.
+// A file over the limit is RasterLimit "encoded PNG exceeds limit" with
+// size 0 x 0. Errors and warnings all read
+// "recognize Vision PNG '<png_path>': <stage text>"; the stage texts are
+// "read page: <system error text>" and those below.
+[[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path);
+
+// The same stage over bytes already read and within the byte limit;
+// png_path only names the page in messages. Stage texts:
+//   "read PNG header: <decoder text>"  the decoder refused the header or a
+//                                      critical chunk ahead of the image
+//                                      data (ancillary chunks never reach
+//                                      it; the profile is read on the side
+//                                      and dropped when unusable)
+//   "raster exceeds pixel limit"       RasterLimit, with the header's size
+//   "raster dimensions must be nonzero"
+//   "decode PNG: <decoder text>"       the image data could not be decoded
+//   make_image's "create ..." texts
+// On success the caller holds the only reference to the image.
+[[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster_from_bytes(
+    std::string_view png_path, std::string_view png_bytes);
+
+}  // namespace pellora::vision
