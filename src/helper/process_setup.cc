@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "helper/standard_output.h"
+#include "io/write.h"
 
 namespace pellora::helper {
 
@@ -31,7 +31,7 @@ int report_outcome(std::expected<void, std::string> outcome) {
   if (outcome) return 0;
   std::string line = std::move(outcome.error());
   line.push_back('\n');
-  (void)write_all(2, line);
+  (void)io::write_all(2, line);
   return 1;
 }
 

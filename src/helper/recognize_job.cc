@@ -1,6 +1,6 @@
 #include "helper/recognize_job.h"
 
-#include "helper/standard_output.h"
+#include "io/write.h"
 #include "page/recognize.h"
 #include "page/serialize_page.h"
 
@@ -13,7 +13,7 @@ std::expected<void, std::string> run_recognize_job(apple::VNRecognizeTextRequest
   // The outcome is not looked at: every page that came back is written.
   auto document = vision::serialize_page(std::move(*page));
   if (!document) return std::unexpected(std::move(document.error()));
-  auto written = write_all(1, *document);
+  auto written = io::write_all(1, *document);
   if (!written) return std::unexpected("write Vision page: " + written.error());
   return {};
 }

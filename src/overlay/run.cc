@@ -1,14 +1,9 @@
 #include "overlay/run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "helper/process_setup.h"
-#include "helper/standard_output.h"
-#include "io/system_error.h"
+#include "io/write.h"
 #include "overlay/page_document.h"
 #include "overlay/page_image.h"
 #include "overlay/page_overlay.h"
@@ -18,24 +13,11 @@
 namespace pellora::overlay {
 namespace {
 
-std::expected<void, std::string> write_file(std::string_view path, std::string_view bytes) {
-  const auto failure = [&](int errnum) {
-    return std::unexpected("write overlay '" + helper::lossy_utf8(path) +
-                           "': " + io::system_error_text(errnum));
-  };
-  const std::string terminated(path);
-  int fd;
-  do {
-    fd = ::open(terminated.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failure(errno);
-  auto written = helper::write_all(fd, bytes);
-  // A full disk may only show when the file is closed.
-  const int close_errno = ::close(fd) != 0 ? errno : 0;
+std::expected<void, std::string> write_overlay(std::string_view path, std::string_view bytes) {
+  auto written = io::write_file(path, bytes);
   if (!written) {
     return std::unexpected("write overlay '" + helper::lossy_utf8(path) + "': " + written.error());
   }
-  if (close_errno != 0 && close_errno != EINTR) return failure(close_errno);
   return {};
 }
 
@@ -59,7 +41,7 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
   draw_page_overlay(*canvas, *page);
   auto png = encode_png(*canvas);
   if (!png) return std::unexpected(std::move(png.error()));
-  return write_file(output_path, *png);
+  return write_overlay(output_path, *png);
 }
 
 int main_with(int argc, char** argv) {
