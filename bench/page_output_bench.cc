@@ -398,7 +398,7 @@ void BM_WordRanges(benchmark::State& state) {
   const std::string line = long_line(state.range(0) == 0);
   std::size_t words = 0;
   for (auto _ : state) {
-    const auto ranges = vision::word_ranges(line);
+    const auto ranges = unicode::word_ranges(line);
     words = ranges.size();
     benchmark::DoNotOptimize(ranges.data());
   }

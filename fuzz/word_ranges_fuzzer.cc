@@ -69,11 +69,11 @@ std::vector<ExpectedWord> reference_words(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<pellora::vision::Word> words = pellora::vision::word_ranges(text);
+  const std::vector<pellora::unicode::Word> words = pellora::unicode::word_ranges(text);
   const std::vector<ExpectedWord> expected = reference_words(text);
   if (words.size() != expected.size()) __builtin_trap();
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const pellora::vision::Word& word = words[i];
+    const pellora::unicode::Word& word = words[i];
     const ExpectedWord& want = expected[i];
     if (word.text.data() != text.data() + want.byte_start ||
         word.text.size() != want.byte_length || word.text.empty() ||
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
   }
-  if (pellora::vision::is_blank(text) != words.empty()) __builtin_trap();
+  if (pellora::unicode::is_blank(text) != words.empty()) __builtin_trap();
   return 0;
 }

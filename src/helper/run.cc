@@ -32,7 +32,8 @@ std::expected<protocol::HelperRequest, std::string> read_request_from(
   }
   auto file = io::File::open_read_only(path);
   if (!file) {
-    return std::unexpected("read OCR helper request '" + lossy_utf8(path) + "': " + file.error());
+    return std::unexpected("read OCR helper request '" + unicode::lossy_utf8(path) +
+                           "': " + file.error());
   }
   return protocol::read_request(std::move(*file));
 }

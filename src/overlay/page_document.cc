@@ -182,7 +182,7 @@ std::string reader_description(const json::exception& error) {
     const std::size_t end = text.find("] ");
     if (end != std::string_view::npos) text.remove_prefix(end + 2);
   }
-  return helper::lossy_utf8(text);
+  return unicode::lossy_utf8(text);
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ std::expected<PageDocument, std::string> parse_page_document(std::string_view by
 
 std::expected<PageDocument, std::string> read_page_document(std::string_view path) {
   const auto failure = [&](std::string_view stage, std::string_view what) {
-    return std::unexpected(std::string(stage) + " page document '" + helper::lossy_utf8(path) +
+    return std::unexpected(std::string(stage) + " page document '" + unicode::lossy_utf8(path) +
                            "': " + std::string(what));
   };
   std::string bytes;

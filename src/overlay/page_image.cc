@@ -15,7 +15,7 @@ namespace {
 std::string restage(std::string_view path, std::string_view message) {
   const std::string helper_prefix = "recognize Vision PNG '" + std::string(path) + "': ";
   if (message.starts_with(helper_prefix)) message.remove_prefix(helper_prefix.size());
-  return "read PNG '" + helper::lossy_utf8(path) + "': " + std::string(message);
+  return "read PNG '" + unicode::lossy_utf8(path) + "': " + std::string(message);
 }
 
 }  // namespace

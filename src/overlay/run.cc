@@ -16,7 +16,8 @@ namespace {
 std::expected<void, std::string> write_overlay(std::string_view path, std::string_view bytes) {
   auto written = io::write_file(path, bytes);
   if (!written) {
-    return std::unexpected("write overlay '" + helper::lossy_utf8(path) + "': " + written.error());
+    return std::unexpected("write overlay '" + unicode::lossy_utf8(path) +
+                           "': " + written.error());
   }
   return {};
 }

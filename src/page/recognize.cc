@@ -74,13 +74,15 @@ void set_recognition_languages(apple::VNRecognizeTextRequest& text_request,
 // A token per word: its own quad when the recognizer has a convertible box
 // for the word's range, else the line's.
 std::vector<model::Token> tokens_of(const apple::VNRecognizedText& candidate,
-                                    const std::vector<Word>& words, const model::Quad& line_quad,
-                                    std::uint32_t width, std::uint32_t height) {
+                                    const std::vector<unicode::Word>& words,
+                                    const model::Quad& line_quad, std::uint32_t width,
+                                    std::uint32_t height) {
   std::vector<model::Token> tokens;
   tokens.reserve(words.size());
-  for (const Word& word : words) {
+  for (const unicode::Word& word : words) {
     apple::NSError* error_out = nullptr;
-    apple::VNRectangleObservation* box_out = candidate.boundingBoxForRange(word.range, &error_out);
+    apple::VNRectangleObservation* box_out = candidate.boundingBoxForRange(
+        apple::NSRange{word.range.location, word.range.length}, &error_out);
     const auto error = apple::objc_retainAutoreleasedReturnValue(error_out);
     const auto box = apple::objc_retainAutoreleasedReturnValue(box_out);
     model::Token token{std::string(word.text), line_quad, model::BoxPrecision::line};
@@ -181,7 +183,7 @@ std::expected<model::OcrPage, std::string> recognize(apple::VNRecognizeTextReque
     if (!candidate || candidate->string() == nullptr) continue;
 
     std::string text = utf8_text(*candidate->string());
-    if (is_blank(text)) continue;
+    if (unicode::is_blank(text)) continue;
 
     auto line_quad = rectangle_quad(*observation, width, height);
     if (!line_quad) {
@@ -190,10 +192,10 @@ std::expected<model::OcrPage, std::string> recognize(apple::VNRecognizeTextReque
     }
 
     page_text_bytes = saturating_add(page_text_bytes, text.size());
-    std::vector<Word> words;
+    std::vector<unicode::Word> words;
     bool over_limit = page_text_bytes > kPageTextLimitBytes || text.size() > kLineTextLimitBytes;
     if (!over_limit) {
-      words = word_ranges(text);
+      words = unicode::word_ranges(text);
       page_words = saturating_add(page_words, words.size());
       over_limit = page_words > kPageWordLimit;
     }

@@ -6,14 +6,9 @@
 
 namespace pellora::apple {
 
-NSString::NSString(std::string utf8) : utf8_(std::move(utf8)) {
-  // from_utf8 callers promise valid UTF-8; a bad byte still counts once.
-  for (std::string_view rest = utf8_; !rest.empty();) {
-    const unicode::Utf8Step step = unicode::next_utf8_step(rest);
-    utf16_length_ += step.well_formed && step.length == 4 ? 2 : 1;
-    rest.remove_prefix(step.length);
-  }
-}
+// from_utf8 callers promise valid UTF-8; a bad run still counts once.
+NSString::NSString(std::string utf8)
+    : utf8_(std::move(utf8)), utf16_length_(unicode::utf16_length(utf8_)) {}
 
 Ref<NSString> NSString::initWithBytes(const void* bytes, std::size_t length,
                                       unsigned long encoding) {

@@ -2,14 +2,14 @@
 
 #include "unicode/utf8.h"
 
-namespace pellora::helper {
+namespace pellora::unicode {
 
 std::string lossy_utf8(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    const unicode::Utf8Step step = unicode::next_utf8_step(bytes);
+    const Utf8Step step = next_utf8_step(bytes);
     if (step.well_formed) {
       out.append(bytes.substr(0, step.length));
     } else {
@@ -20,4 +20,4 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace pellora::helper
+}  // namespace pellora::unicode

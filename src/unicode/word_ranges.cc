@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pellora::vision {
+#include "unicode/utf8.h"
+
+namespace pellora::unicode {
 namespace {
 
 struct Character {
@@ -12,47 +14,13 @@ struct Character {
   std::uint64_t utf16_units;  // 1, or 2 from U+10000 on
 };
 
-// Stands in for a byte that does not start a well-formed sequence; it is
-// not White_Space and takes one UTF-16 unit.
-constexpr Character kIllFormedByte{0xFFFD, 1, 1};
-
-bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
-
-// Decodes the character at text[at], which must be in bounds. Accepts only
-// well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-Character decode(std::string_view text, std::size_t at) noexcept {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const std::size_t left = text.size() - at;
-  const unsigned char lead = bytes[0];
-  if (lead < 0x80) return {lead, 1, 1};
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (left < 2 || !is_continuation(bytes[1])) return kIllFormedByte;
-    return {static_cast<char32_t>(((lead & 0x1F) << 6) | (bytes[1] & 0x3F)), 2, 1};
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (left < 3 || !is_continuation(bytes[1]) || !is_continuation(bytes[2])) {
-      return kIllFormedByte;
-    }
-    if ((lead == 0xE0 && bytes[1] < 0xA0) || (lead == 0xED && bytes[1] > 0x9F)) {
-      return kIllFormedByte;
-    }
-    return {static_cast<char32_t>(((lead & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) |
-                                  (bytes[2] & 0x3F)),
-            3, 1};
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (left < 4 || !is_continuation(bytes[1]) || !is_continuation(bytes[2]) ||
-        !is_continuation(bytes[3])) {
-      return kIllFormedByte;
-    }
-    if ((lead == 0xF0 && bytes[1] < 0x90) || (lead == 0xF4 && bytes[1] > 0x8F)) {
-      return kIllFormedByte;
-    }
-    return {static_cast<char32_t>(((lead & 0x07) << 18) | ((bytes[1] & 0x3F) << 12) |
-                                  ((bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F)),
-            4, 2};
-  }
-  return kIllFormedByte;
+// The character at text[at], which must be in bounds. A byte that does not
+// start a well-formed sequence stands alone for U+FFFD, which is not
+// White_Space and takes one UTF-16 unit.
+Character character_at(std::string_view text, std::size_t at) noexcept {
+  const Utf8Step step = next_utf8_step(text.substr(at));
+  if (!step.well_formed) return {step.character, 1, 1};
+  return {step.character, step.length, step.utf16_units()};
 }
 
 }  // namespace
@@ -67,7 +35,7 @@ bool is_white_space(char32_t c) noexcept {
 
 bool is_blank(std::string_view text) noexcept {
   for (std::size_t at = 0; at < text.size();) {
-    const Character character = decode(text, at);
+    const Character character = character_at(text, at);
     if (!is_white_space(character.code_point)) return false;
     at += character.bytes;
   }
@@ -90,7 +58,7 @@ std::vector<Word> word_ranges(std::string_view text) {
       ++utf16_offset;
       return lead == 0x20 || (lead >= 0x09 && lead <= 0x0D);
     }
-    const Character character = decode(text, byte_offset);
+    const Character character = character_at(text, byte_offset);
     byte_offset += character.bytes;
     utf16_offset += character.utf16_units;
     return is_white_space(character.code_point);
@@ -123,9 +91,9 @@ std::vector<Word> word_ranges(std::string_view text) {
       word_utf16_end = utf16_offset;
     } while (byte_offset < size && !step());
     words.push_back(Word{text.substr(word_byte_start, word_byte_end - word_byte_start),
-                         apple::NSRange{word_utf16_start, word_utf16_end - word_utf16_start}});
+                         Utf16Range{word_utf16_start, word_utf16_end - word_utf16_start}});
   }
   return words;
 }
 
-}  // namespace pellora::vision
+}  // namespace pellora::unicode

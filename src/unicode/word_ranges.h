@@ -2,16 +2,21 @@
 // UTF-16 code units by which the recognizer indexes its strings.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation.h"
+namespace pellora::unicode {
 
-namespace pellora::vision {
+// A run of UTF-16 code units: where it starts and how many it holds.
+struct Utf16Range {
+  std::uint64_t location = 0;
+  std::uint64_t length = 0;
+};
 
 struct Word {
   std::string_view text;  // a view into the text given to word_ranges
-  apple::NSRange range;   // in UTF-16 code units of that text
+  Utf16Range range;       // in UTF-16 code units of that text
 };
 
 // Whether the character has the Unicode White_Space property (exactly 25
@@ -28,4 +33,4 @@ struct Word {
 // outside text.
 [[nodiscard]] std::vector<Word> word_ranges(std::string_view text);
 
-}  // namespace pellora::vision
+}  // namespace pellora::unicode

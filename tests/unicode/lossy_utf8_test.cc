@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pellora::helper {
+namespace pellora::unicode {
 namespace {
 
 TEST(LossyUtf8Test, ReplacesEachMaximalSubpartOnce) {
@@ -27,4 +27,4 @@ TEST(LossyUtf8Test, ReplacesEachMaximalSubpartOnce) {
 }
 
 }  // namespace
-}  // namespace pellora::helper
+}  // namespace pellora::unicode

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellora::vision {
+namespace pellora::unicode {
 namespace {
 
 struct ExpectedWord {
@@ -124,4 +124,4 @@ TEST(WordRangesTest, BlankMeansEmptyOrOnlyWhiteSpace) {
 }
 
 }  // namespace
-}  // namespace pellora::vision
+}  // namespace pellora::unicode

@@ -183,10 +183,10 @@ std::vector<Ref<VNRecognizedTextObservation>> read_lines(tesseract::TessBaseAPI&
     const std::string word = text_at(*iterator, tesseract::RIL_WORD);
     if (word.empty()) continue;
     const bool spaced = line->spaced_before(word) || line->pending_space;
-    const std::string shown = without_direction_marks(helper::lossy_utf8(word));
+    const std::string shown = without_direction_marks(unicode::lossy_utf8(word));
     // A ruled line can come back as a word of white space; white space
     // inside a word would break the single spacing of the line's text.
-    const auto pieces = vision::word_ranges(shown);
+    const auto pieces = unicode::word_ranges(shown);
     if (pieces.empty()) {
       line->pending_space = spaced;
       continue;
@@ -260,7 +260,7 @@ class TesseractEngine final : public TextEngine {
     for (const std::string& tag : effective) {
       const auto code = model::host_language(tag);
       if (!code) {
-        return std::unexpected("recognition language '" + helper::lossy_utf8(tag) +
+        return std::unexpected("recognition language '" + unicode::lossy_utf8(tag) +
                                "' is not supported");
       }
       if (!has_language_data(data_folder_, *code)) {

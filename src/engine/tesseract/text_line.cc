@@ -3,42 +3,22 @@
 #include <algorithm>
 #include <limits>
 
+#include "unicode/utf8.h"
+
 namespace pellora::apple {
 namespace {
 
-// UTF-16 code units of well-formed UTF-8: one per sequence, two for the
-// four-byte sequences that lie outside the Basic Multilingual Plane.
-std::uint64_t utf16_units(std::string_view utf8) noexcept {
-  std::uint64_t units = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++units;
-    if (byte >= 0xF0) ++units;
-  }
-  return units;
+// The first and the last character of well-formed UTF-8, which must not
+// be empty.
+char32_t first_character(std::string_view utf8) noexcept {
+  return unicode::next_utf8_step(utf8).character;
 }
-
-// The character a well-formed UTF-8 sequence starting at lead encodes.
-char32_t decode_at(std::string_view utf8, std::size_t lead) noexcept {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(utf8[i]));
-  };
-  const char32_t first = byte(lead);
-  if (first < 0x80) return first;
-  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-  char32_t value = first & (0x7F >> length);
-  for (std::size_t i = 1; i < length && lead + i < utf8.size(); ++i) {
-    value = (value << 6) | (byte(lead + i) & 0x3F);
-  }
-  return value;
-}
-
-char32_t first_character(std::string_view utf8) noexcept { return decode_at(utf8, 0); }
 
 char32_t last_character(std::string_view utf8) noexcept {
+  // The last sequence starts at the last byte that does not continue one.
   std::size_t lead = utf8.size() - 1;
   while (lead > 0 && (static_cast<unsigned char>(utf8[lead]) & 0xC0) == 0x80) --lead;
-  return decode_at(utf8, lead);
+  return unicode::next_utf8_step(utf8.substr(lead)).character;
 }
 
 double fraction(int coordinate, std::size_t extent) noexcept {
@@ -85,7 +65,7 @@ void TesseractTextLine::add_word(std::string_view text, PixelBox box, bool space
   }
   const std::uint64_t begin = utf16_length_;
   text_.append(text);
-  utf16_length_ += utf16_units(text);
+  utf16_length_ += unicode::utf16_length(text);
   words_box_ = words_.empty() ? box : united(words_box_, box);
   words_.push_back({begin, utf16_length_, box});
 }
