@@ -1,0 +1,1229 @@
+#!/usr/bin/env python3
+"""Makes the generated page set of the quality benchmark (bench/quality.py).
+
+Run through bench/make_pages.sh, which installs what is missing. Standard
+library only; needs ImageMagick's `convert` and the DejaVu, Liberation,
+FreeFont and Nanum fonts.
+
+Usage: make_pages.py OUTPUT_FOLDER [--only SUBSTRING] [--jobs N]
+
+Every page is drawn at 300 dpi and then, for most, scaled down to the
+resolution it imitates. Its folders:
+  forms/        US-letter business forms at ~100, ~89 (754 px wide) and 72 dpi:
+                labels and values in ruled boxes, table grids, underlined and
+                isolated fields, check boxes, a header, a coloured stamp
+                (turned or boxed), small print, mixed fonts; some noisy,
+                blurred, JPEG-soft, tinted or thresholded like a fax.
+  lowres/       letters at 72 to 150 dpi and narrow monospace receipts; their
+                PNGs carry the true resolution in pHYs, no pHYs, or a
+                misleading pHYs of 300 dpi (see NAME.meta.json).
+  backgrounds/  light text on dark, grey on grey, coloured paper, coloured
+                text on colour.
+  lines/        single-line images at 300 dpi with pHYs, English and Korean.
+
+Each page NAME.png comes with NAME.words.json (every word's quad, corners
+top-left, top-right, bottom-right, bottom-left of the word as read, in the
+PNG's pixels), NAME.meta.json (resolution, pHYs, what was done to it),
+NAME.gt.txt for pages with a clear reading order, and NAME.langs where the
+language is not English alone. INDEX.md lists the pages.
+
+How the boxes are known: every word is drawn by its own -annotate at a known
+origin. Beside the visible page the same words are drawn, anti-aliased
+exactly as on the page, into mask images in which no two neighbouring words
+share a colour channel; a word's box is the bounding box of its channel's
+pixels at half coverage or more, near its origin. Scaling multiplies the box
+by the scale factor, and a stamp's words turn with the stamp, so quads stay
+exact by construction. Noise, blur and JPEG come after and move nothing.
+
+The set is deterministic: each page has its own random generator seeded by
+its name, and ImageMagick's noise is seeded too.
+"""
+
+import argparse
+import json
+import math
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass, field
+
+SEED = 20240611
+RENDER_DPI = 300
+LETTER = (2550, 3300)  # 8.5 x 11 in at 300 dpi
+
+FONT_FILES = {
+    "serif": "dejavu/DejaVuSerif.ttf",
+    "serif-bold": "dejavu/DejaVuSerif-Bold.ttf",
+    "serif-cond": "dejavu/DejaVuSerifCondensed.ttf",
+    "sans": "dejavu/DejaVuSans.ttf",
+    "sans-bold": "dejavu/DejaVuSans-Bold.ttf",
+    "sans-cond": "dejavu/DejaVuSansCondensed.ttf",
+    "mono": "dejavu/DejaVuSansMono.ttf",
+    "mono-bold": "dejavu/DejaVuSansMono-Bold.ttf",
+    "times": "liberation/LiberationSerif-Regular.ttf",
+    "times-bold": "liberation/LiberationSerif-Bold.ttf",
+    "times-italic": "liberation/LiberationSerif-Italic.ttf",
+    "arial": "liberation/LiberationSans-Regular.ttf",
+    "arial-bold": "liberation/LiberationSans-Bold.ttf",
+    "narrow": "liberation/LiberationSansNarrow-Regular.ttf",
+    "narrow-bold": "liberation/LiberationSansNarrow-Bold.ttf",
+    "courier": "liberation/LiberationMono-Regular.ttf",
+    "courier-bold": "liberation/LiberationMono-Bold.ttf",
+    "free-serif": "freefont/FreeSerif.ttf",
+    "free-serif-bold": "freefont/FreeSerifBold.ttf",
+    "free-sans": "freefont/FreeSans.ttf",
+    "free-sans-bold": "freefont/FreeSansBold.ttf",
+    "free-mono": "freefont/FreeMono.ttf",
+    "free-mono-bold": "freefont/FreeMonoBold.ttf",
+    "gothic": "nanum/NanumGothic.ttf",
+    "myeongjo": "nanum/NanumMyeongjo.ttf",
+}
+FONT_ROOT = "/usr/share/fonts/truetype"
+
+# Font families by kind, with their bold face.
+SANS = [("sans", "sans-bold"), ("arial", "arial-bold"), ("free-sans", "free-sans-bold"),
+        ("narrow", "narrow-bold"), ("sans-cond", "sans-bold")]
+SERIF = [("serif", "serif-bold"), ("times", "times-bold"), ("free-serif", "free-serif-bold"),
+         ("serif-cond", "serif-bold")]
+MONO = [("mono", "mono-bold"), ("courier", "courier-bold"), ("free-mono", "free-mono-bold")]
+
+# The share of full coverage from which a mask pixel counts as ink.
+INK = bytes(1 if value >= 128 else 0 for value in range(256))
+
+
+def px(points):
+    """Points to pixels at the rendering resolution."""
+    return points * RENDER_DPI / 72.0
+
+
+def convert_command():
+    """ImageMagick's own convert: a `convert` earlier on PATH may be a stand-in."""
+    return "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
+
+
+def annotate_text(text):
+    """Text as -annotate must receive it to draw it literally."""
+    if "\\" in text or text.startswith("@") or not text.strip():
+        raise ValueError(f"cannot draw {text!r} literally")
+    return text.replace("%", "%%")
+
+
+# ---------------------------------------------------------------- text content
+
+FIRST_NAMES = ["Maria", "James", "Aiko", "Daniel", "Priya", "Thomas", "Elena", "Samuel",
+               "Grace", "Victor", "Hannah", "Oscar", "Leila", "Martin", "Nora", "Felix",
+               "Irene", "Walter", "Rosa", "Edwin"]
+LAST_NAMES = ["Alvarez", "Brennan", "Castillo", "Dunmore", "Eriksen", "Fairchild", "Gallagher",
+              "Holloway", "Ingram", "Jensen", "Kowalski", "Lindqvist", "Moreau", "Nakamura",
+              "Okafor", "Pemberton", "Quinlan", "Rasmussen", "Sorensen", "Whitfield"]
+COMPANIES = ["Harbor Supply Co.", "Northfield Tool Works", "Bluewater Freight Inc.",
+             "Cedar Ridge Printing", "Meridian Office Goods", "Oakline Electric Ltd.",
+             "Granite State Paper", "Riverside Medical Group", "Summit Insurance Agency",
+             "Lakeshore Builders Inc.", "Copperfield Foods", "Westgate Logistics"]
+STREETS = ["Maple Street", "Harbor Road", "Elm Avenue", "Industrial Parkway", "Mill Lane",
+           "Station Road", "Lincoln Boulevard", "Orchard Drive", "Canal Street", "Bay View Road"]
+CITIES = [("Springfield", "IL", "62704"), ("Portland", "ME", "04101"), ("Madison", "WI", "53703"),
+          ("Fairview", "OR", "97024"), ("Greenville", "SC", "29601"), ("Salem", "MA", "01970"),
+          ("Dayton", "OH", "45402"), ("Boulder", "CO", "80302"), ("Helena", "MT", "59601")]
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
+          "September", "October", "November", "December"]
+ITEMS = ["Copy paper, letter, 10 reams", "Steel hinge 3 in", "Toner cartridge black",
+         "Desk lamp LED", "Packing tape 48 mm", "Hex bolts M8 x 40", "Safety gloves, large",
+         "Ballpoint pens blue", "Filing cabinet 4 drawer", "Extension cord 25 ft",
+         "Wood screws #8", "Label printer rolls", "Cleaning spray 1 L", "Shipping boxes medium",
+         "Whiteboard markers", "Notebook spiral A5", "USB cable 2 m", "Work bench oak",
+         "Paint roller kit", "First aid kit", "Door stop rubber", "Coffee filters 200 ct"]
+FORM_TITLES = ["PURCHASE ORDER", "INVOICE", "SHIPPING RECEIPT", "EXPENSE REPORT",
+               "CLAIM FORM", "WORK ORDER", "PATIENT INTAKE", "REQUEST FOR QUOTATION",
+               "DELIVERY NOTE", "CREDIT APPLICATION", "FAX TRANSMITTAL", "ORDER FORM"]
+FIELD_LABELS = ["Date", "Order No.", "Customer No.", "Account", "Phone", "Fax", "Contact",
+                "Ship Via", "Terms", "Due Date", "Department", "Project", "Reference",
+                "Requested By", "Approved By", "Vendor", "Invoice No.", "Policy No.",
+                "Claim No.", "Date of Birth", "Employer", "Job Title", "Email",
+                "Cost Center", "Carrier", "Tracking No.", "Pages", "Region"]
+CHECK_PROMPTS = [("Payment method:", ["Cash", "Check", "Credit card", "Wire transfer"]),
+                 ("Delivery:", ["Standard", "Express", "Pick up"]),
+                 ("Status:", ["New", "Renewal", "Change", "Cancel"]),
+                 ("Priority:", ["Low", "Normal", "Urgent"]),
+                 ("Marital status:", ["Single", "Married", "Other"])]
+SMALL_PRINT = [
+    "All goods remain the property of the seller until paid in full.",
+    "Claims for damage or shortage must be made within ten days of delivery.",
+    "Please quote the order number on every invoice, package and letter.",
+    "Prices do not include sales tax unless stated otherwise on this form.",
+    "Returned items must be unused and in their original packing.",
+    "By signing this form you confirm that the information given is correct.",
+    "Late payments are charged interest at one and a half percent a month.",
+    "This document is valid only with an authorized signature and date.",
+    "Keep a copy of this form for your records and send the original to us.",
+    "Questions about this order should be sent to the purchasing office.",
+]
+PROSE = [
+    "The committee met on Tuesday to review the budget for the coming year.",
+    "Most of the discussion concerned the cost of repairing the old warehouse roof.",
+    "We are pleased to confirm that your order has been shipped this morning.",
+    "The parcel should reach your office within three to five working days.",
+    "If any item arrives damaged, please keep the packing and call us at once.",
+    "Our records show that the last payment was received on the fourth of May.",
+    "The library will close early on Friday while the heating system is serviced.",
+    "Visitors are asked to sign the register at the front desk before entering.",
+    "A new bus route will connect the station with the hospital from next month.",
+    "The survey found that most residents would like more trees along the river.",
+    "Please read the enclosed guide carefully before you install the new unit.",
+    "Thank you for your letter of last week and for the samples you enclosed.",
+    "The samples were tested in our laboratory and met every requirement.",
+    "We would like to place a larger order once the prices are agreed.",
+    "The annual inspection of the fire doors is planned for the first week of June.",
+    "Staff who wish to attend the training course should register by Monday.",
+    "The garden club will hold its spring sale in the church hall on Saturday.",
+    "All proceeds from the sale will go toward new benches for the park.",
+    "The printer on the second floor has been replaced with a faster model.",
+    "Please remember to switch off the lights when you leave the meeting room.",
+    "Our new opening hours are nine to five on weekdays and ten to two on Saturdays.",
+    "The contract may be renewed for a further year by agreement of both parties.",
+    "An invoice for the remaining balance will follow under separate cover.",
+    "The bridge on the north road will be closed for repairs until the end of August.",
+    "Drivers are advised to use the ring road and to allow extra time.",
+    "The results of the water quality tests are published on the notice board.",
+    "Each member of the team will receive a copy of the final report.",
+    "We apologise for the delay and thank you for your patience.",
+    "The warehouse keeps a stock of spare parts for every model we have sold.",
+    "Orders placed before noon are normally dispatched on the same day.",
+]
+RECEIPT_ITEMS = ["MILK 2L", "BREAD RYE", "EGGS 12", "APPLES", "COFFEE BEANS", "RICE 1KG",
+                 "TOMATOES", "CHEESE", "BUTTER", "PASTA", "ORANGE JUICE", "SOAP BAR",
+                 "TEA BAGS", "OLIVE OIL", "BANANAS", "YOGURT", "CEREAL", "ONIONS"]
+KOREAN_LINES = ["오늘 회의는 오후 세 시에 시작합니다",
+                "주문하신 상품은 내일 오전에 도착합니다",
+                "서류를 확인한 뒤 아래에 서명해 주세요"]
+ENGLISH_LINES = ["Shipping address confirmed",
+                 "Meeting moved to Thursday 10:30",
+                 "Return the signed form by Friday",
+                 "Total due: $1,284.50 with tax"]
+
+
+def person(rng):
+    return f"{rng.choice(FIRST_NAMES)} {rng.choice(LAST_NAMES)}"
+
+
+def address(rng):
+    city, state, code = rng.choice(CITIES)
+    return f"{rng.randint(12, 4980)} {rng.choice(STREETS)}", f"{city}, {state} {code}"
+
+
+def date(rng, style=None):
+    month, day, year = rng.randint(1, 12), rng.randint(1, 28), rng.randint(2019, 2024)
+    style = style or rng.choice(["slash", "long", "iso"])
+    if style == "slash":
+        return f"{month:02d}/{day:02d}/{year}"
+    if style == "long":
+        return f"{MONTHS[month - 1]} {day}, {year}"
+    return f"{year}-{month:02d}-{day:02d}"
+
+
+def money(value):
+    return f"{value:,.2f}"
+
+
+def field_value(rng, label):
+    """A plausible value for a form field of that label."""
+    if "Date" in label:
+        return date(rng, "slash")
+    if label in ("Phone", "Fax"):
+        return f"({rng.randint(201, 989)}) {rng.randint(200, 999)}-{rng.randint(1000, 9999)}"
+    if label == "Email":
+        return f"{rng.choice(FIRST_NAMES).lower()}.{rng.choice(LAST_NAMES).lower()}@example.com"
+    if label in ("Contact", "Requested By", "Approved By"):
+        return person(rng)
+    if label in ("Vendor", "Employer"):
+        return rng.choice(COMPANIES)
+    if label == "Ship Via" or label == "Carrier":
+        return rng.choice(["Ground", "Air freight", "Truck", "Courier"])
+    if label == "Terms":
+        return rng.choice(["Net 30", "Net 15", "Due on receipt", "2% 10 Net 30"])
+    if label in ("Department", "Region", "Job Title"):
+        return rng.choice(["Purchasing", "North East", "Accounts", "Clerk", "Sales", "Plant 2"])
+    if label == "Pages":
+        return str(rng.randint(1, 12))
+    if label == "Project":
+        return rng.choice(["Roof repair", "Line 4 upgrade", "Annual audit", "Fleet"])
+    return f"{rng.choice('ABCDKLMPRSTW')}{rng.randint(10000, 99999)}"
+
+
+# ---------------------------------------------------------------- measuring text
+
+class Measurer:
+    """Advances and extents of text exactly as ImageMagick draws it.
+
+    Layout needs each word's advance to place the next one. `-debug annotate`
+    logs the metrics of every -annotate, so one process measures a whole batch
+    with the advances ImageMagick will draw with (hinting and kerning
+    included). Results are cached and shared by the pages made in parallel.
+
+    A process costs about 50 ms, so pages are laid out twice: first against a
+    Sketch, which guesses and notes every text asked for, then, once the
+    notes are measured in one process, for real with the same random numbers.
+    """
+
+    METRICS = re.compile(r"; width: ([-\d.e+]+); height: [-\d.e+]+; "
+                         r"ascent: ([-\d.e+]+); descent: ([-\d.e+]+); max advance")
+
+    def __init__(self):
+        self.cache = {}
+        self.lock = threading.Lock()
+
+    def prefetch(self, requests):
+        """Measures every (font, size, text) not measured yet, all in one process."""
+        with self.lock:
+            missing = sorted({(font, round(size, 3), text) for font, size, text in requests
+                              if (font, round(size, 3), text) not in self.cache})
+        if not missing:
+            return
+        command = [convert_command(), "-debug", "annotate", "-size", "1x1", "xc:white"]
+        for font, size, text in missing:
+            command += ["-font", font_path(font), "-pointsize", f"{size}",
+                        "-annotate", "+0+0", annotate_text(text)]
+        command.append("null:")
+        log = subprocess.run(command, check=True, capture_output=True, text=True).stderr
+        found = self.METRICS.findall(log)
+        if len(found) != len(missing):
+            raise RuntimeError(f"measured {len(found)} of {len(missing)} texts")
+        with self.lock:
+            for key, (width, ascent, descent) in zip(missing, found):
+                self.cache[key] = (float(width), float(ascent), -float(descent))
+
+    def metrics(self, font, size, text):
+        """(advance, ascent, descent) in pixels; descent is positive below the baseline."""
+        key = (font, round(size, 3), text)
+        if key not in self.cache:
+            self.prefetch([key])
+        return self.cache[key]
+
+    def width(self, font, size, text):
+        return self.metrics(font, size, text)[0]
+
+    def space(self, font, size):
+        """The advance of a space: -annotate logs nothing for blank text."""
+        return self.width(font, size, "n n") - 2 * self.width(font, size, "n")
+
+
+class Sketch(Measurer):
+    """Stands in for the Measurer in a first layout: guesses sizes, notes what was asked."""
+
+    def __init__(self, measurer):
+        super().__init__()
+        self.measurer = measurer
+        self.asked = set()
+
+    def metrics(self, font, size, text):
+        key = (font, round(size, 3), text)
+        if key in self.measurer.cache:
+            return self.measurer.cache[key]
+        self.asked.add(key)
+        return (0.55 * size * len(text), 0.95 * size, 0.25 * size)
+
+    def measure_notes(self):
+        self.measurer.prefetch(self.asked)
+
+
+def font_path(font):
+    return os.path.join(FONT_ROOT, FONT_FILES[font])
+
+
+# ---------------------------------------------------------------- drawing
+
+@dataclass
+class Word:
+    """One word drawn alone at its origin (left end of its baseline)."""
+    text: str
+    font: str
+    size: float  # pixels per em
+    fill: str
+    x: int
+    y: int
+    box: tuple = None  # ink box in the frame's pixels: left, top, right, bottom edges
+
+
+class Frame:
+    """A canvas at 300 dpi: graphics first, then words, each drawn by its own -annotate.
+
+    Pages are one frame; a stamp is another, turned and laid over its page.
+    `lines` keeps the words of each text run in reading order, for the
+    transcription of pages that have one.
+    """
+
+    def __init__(self, measurer, width, height, background):
+        self.measurer = measurer
+        self.width, self.height, self.background = width, height, background
+        self.graphics = []
+        self.words = []
+        self.lines = []
+
+    # -- graphics, drawn under the words
+
+    def rect(self, x0, y0, x1, y1, stroke="black", stroke_width=3, fill="none"):
+        self.graphics += ["-fill", fill, "-stroke", stroke, "-strokewidth", str(stroke_width),
+                          "-draw", f"rectangle {x0:.0f},{y0:.0f} {x1:.0f},{y1:.0f}"]
+
+    def fill_rect(self, x0, y0, x1, y1, colour):
+        self.graphics += ["-fill", colour, "-stroke", "none",
+                          "-draw", f"rectangle {x0:.0f},{y0:.0f} {x1:.0f},{y1:.0f}"]
+
+    def line(self, x0, y0, x1, y1, colour="black", width=3):
+        self.graphics += ["-fill", "none", "-stroke", colour, "-strokewidth", str(width),
+                          "-draw", f"line {x0:.0f},{y0:.0f} {x1:.0f},{y1:.0f}"]
+
+    # -- text
+
+    def text_width(self, text, font, points):
+        size = px(points)
+        words = text.split()
+        return (sum(self.measurer.width(font, size, w) for w in words)
+                + self.measurer.space(font, size) * (len(words) - 1))
+
+    def text(self, x, y, text, font, points, fill="black", align="left"):
+        """Draws a run of words on one baseline; returns its left and right ends."""
+        size = px(points)
+        width = self.text_width(text, font, points)
+        if align == "right":
+            x -= width
+        elif align == "center":
+            x -= width / 2
+        space = self.measurer.space(font, size)
+        left, line = x, []
+        for word in text.split():
+            line.append(len(self.words))
+            self.words.append(Word(word, font, size, fill, round(x), round(y)))
+            x += self.measurer.width(font, size, word) + space
+        self.lines.append(line)
+        return left, left + width
+
+    def paragraph(self, x, y, width, text, font, points, leading=1.35, fill="black"):
+        """Wraps text into lines no wider than width; returns the baseline after the last."""
+        size = px(points)
+        space = self.measurer.space(font, size)
+        line = []
+        for word in text.split():
+            trial = line + [word]
+            if line and (sum(self.measurer.width(font, size, w) for w in trial)
+                         + space * (len(trial) - 1)) > width:
+                self.text(x, y, " ".join(line), font, points, fill)
+                y += size * leading
+                line = [word]
+            else:
+                line = trial
+        if line:
+            self.text(x, y, " ".join(line), font, points, fill)
+            y += size * leading
+        return y
+
+    def transcription(self):
+        return "\n".join(" ".join(self.words[i].text for i in line) for line in self.lines if line)
+
+    # -- rendering
+
+    def search_region(self, word):
+        """Where the word's ink must lie: its advance and the font's extents, padded."""
+        advance, ascent, descent = self.measurer.metrics(word.font, word.size, word.text)
+        pad = 0.3 * word.size
+        return (word.x - pad, word.y - ascent - pad, word.x + advance + pad, word.y + descent + pad)
+
+    def mask_colours(self):
+        """A colour (mask index * 3 + channel) per word; words whose regions touch differ."""
+        regions = [self.search_region(w) for w in self.words]
+        colours = []
+        for i, (x0, y0, x1, y1) in enumerate(regions):
+            taken = {colours[j] for j, (a0, b0, a1, b1) in enumerate(regions[:i])
+                     if a0 < x1 and x0 < a1 and b0 < y1 and y0 < b1}
+            colours.append(next(c for c in range(len(regions) + 1) if c not in taken))
+        return colours
+
+    def mask_arguments(self, colours, prefix):
+        """convert arguments that write the masks (RGB, 8 bits) as PREFIX-N.rgb."""
+        arguments, paths = [], []
+        for mask in range(max(colours, default=-1) // 3 + 1):
+            path = f"{prefix}-{mask}.rgb"
+            arguments += ["(", "-size", f"{self.width}x{self.height}", "xc:black"]
+            for word, colour in zip(self.words, colours):
+                if colour // 3 == mask:
+                    arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
+                                  "-fill", ["#ff0000", "#00ff00", "#0000ff"][colour % 3],
+                                  "-stroke", "none",
+                                  "-annotate", f"+{word.x}+{word.y}", annotate_text(word.text)]
+            arguments += ["-depth", "8", "-write", f"rgb:{path}", "+delete", ")"]
+            paths.append(path)
+        return arguments, paths
+
+    def render_arguments(self):
+        """convert arguments that put the visible frame on the image stack."""
+        arguments = ["-size", f"{self.width}x{self.height}", f"xc:{self.background}"]
+        arguments += self.graphics + ["-stroke", "none"]
+        for word in self.words:
+            arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
+                          "-fill", word.fill, "-annotate", f"+{word.x}+{word.y}",
+                          annotate_text(word.text)]
+        return arguments
+
+    def measure(self, colours, paths):
+        """Sets every word's box from the masks written by mask_arguments."""
+        masks = []
+        for path in paths:
+            with open(path, "rb") as f:
+                masks.append(f.read())
+        for word, colour in zip(self.words, colours):
+            word.box = ink_box(masks[colour // 3], self.width, self.height, colour % 3,
+                               self.search_region(word), word.text)
+        # Ground truth with two words in one place would be ambiguous: a layout bug.
+        ordered = sorted(self.words, key=lambda w: w.box[1])
+        for i, a in enumerate(ordered):
+            for b in ordered[i + 1:]:
+                if b.box[1] >= a.box[3]:
+                    break
+                if b.box[0] < a.box[2] and a.box[0] < b.box[2]:
+                    raise RuntimeError(f"words {a.text!r} and {b.text!r} overlap")
+
+
+def ink_box(data, width, height, channel, region, text):
+    """Bounding box (pixel edges) of one channel's ink inside a region of an RGB mask.
+
+    Fails when the ink touches the region's edge or the canvas's: then the
+    word was cut off or its neighbour leaked in, and the box would be wrong.
+    """
+    x0, y0 = max(0, math.floor(region[0])), max(0, math.floor(region[1]))
+    x1, y1 = min(width, math.ceil(region[2])), min(height, math.ceil(region[3]))
+    top = bottom = None
+    left, right = x1, x0 - 1
+    for y in range(y0, y1):
+        start = (y * width + x0) * 3 + channel
+        row = data[start:(y * width + x1) * 3:3].translate(INK)
+        first = row.find(1)
+        if first < 0:
+            continue
+        top = y if top is None else top
+        bottom = y
+        left = min(left, x0 + first)
+        right = max(right, x0 + row.rfind(1))
+    if top is None:
+        raise RuntimeError(f"word {text!r} left no ink")
+    if (top == y0 or bottom == y1 - 1 or left == x0 or right == x1 - 1):
+        raise RuntimeError(f"ink of word {text!r} reaches the edge of its region {region}")
+    return (left, top, right + 1, bottom + 1)
+
+
+@dataclass
+class Stamp:
+    """A frame laid over the page, turned by `angle` degrees (clockwise) about its centre."""
+    frame: Frame
+    angle: float
+    centre: tuple  # where the frame's centre lands on the page
+
+    def to_page(self, x, y):
+        """A point of the frame in page pixels, as ImageMagick's SRT distortion maps it."""
+        cx, cy = self.frame.width / 2, self.frame.height / 2
+        a = math.radians(self.angle)
+        dx, dy = x - cx, y - cy
+        return (self.centre[0] + dx * math.cos(a) - dy * math.sin(a),
+                self.centre[1] + dx * math.sin(a) + dy * math.cos(a))
+
+    def arguments(self):
+        """convert arguments that lay the turned stamp over the image on the stack.
+
+        Only the turned stamp's bounding box is distorted (the viewport), then
+        composited at the box's offset: distorting a whole page is slow.
+        """
+        corners = [self.to_page(x, y) for x, y in
+                   box_corners((0, 0, self.frame.width, self.frame.height))]
+        left = math.floor(min(x for x, _ in corners)) - 2
+        top = math.floor(min(y for _, y in corners)) - 2
+        width = math.ceil(max(x for x, _ in corners)) + 2 - left
+        height = math.ceil(max(y for _, y in corners)) + 2 - top
+        return (["("] + self.frame.render_arguments() +
+                ["-virtual-pixel", "transparent",
+                 "-define", f"distort:viewport={width}x{height}{left:+d}{top:+d}",
+                 "-distort", "SRT", f"{self.frame.width / 2},{self.frame.height / 2} 1 "
+                                    f"{self.angle} {self.centre[0]},{self.centre[1]}",
+                 "+repage", ")", "-geometry", f"{left:+d}{top:+d}", "-composite"])
+
+
+def box_corners(box):
+    left, top, right, bottom = box
+    return [(left, top), (right, top), (right, bottom), (left, bottom)]
+
+
+@dataclass
+class Sheet:
+    """A page to write: its frame, stamps over it, and how it becomes the final PNG.
+
+    `size` is the PNG's size (the frame is scaled to it); `effects` are applied
+    after scaling, in order: ("blur", sigma), ("noise", attenuation),
+    ("jpeg", quality), ("threshold", percent). `colour` is "gray", "rgb" or
+    "bilevel"; `phys` the dpi written into pHYs, or None for no pHYs.
+    """
+    page: Frame
+    size: tuple
+    true_dpi: float
+    phys: float = None
+    colour: str = "gray"
+    effects: list = field(default_factory=list)
+    stamps: list = field(default_factory=list)
+    transcription: bool = False
+    langs: str = None
+    kind: str = ""
+
+
+def write_sheet(sheet, folder, name, seed):
+    """Renders the sheet and writes NAME.png, its words and its meta data; returns an index row."""
+    page = sheet.page
+    out_png = os.path.join(folder, name + ".png")
+    with tempfile.TemporaryDirectory() as scratch:
+        command = [convert_command()]
+        frames = [page] + [s.frame for s in sheet.stamps]
+        measured = []
+        for number, frame in enumerate(frames):
+            colours = frame.mask_colours()
+            arguments, paths = frame.mask_arguments(colours, os.path.join(scratch, f"f{number}"))
+            command += arguments
+            measured.append((frame, colours, paths))
+        command += page.render_arguments()
+        for stamp in sheet.stamps:
+            command += stamp.arguments()
+        width, height = sheet.size
+        command += ["-resize", f"{width}x{height}!"]
+        jpeg = None
+        for effect in sheet.effects:
+            if effect[0] == "blur":
+                command += ["-blur", f"0x{effect[1]}"]
+            elif effect[0] == "noise":
+                command += ["-seed", str(seed), "-attenuate", str(effect[1]), "+noise", "Gaussian"]
+            elif effect[0] == "threshold":
+                command += ["-colorspace", "Gray", "-threshold", f"{effect[1]}%"]
+            elif effect[0] == "jpeg":
+                jpeg = effect[1]
+            else:
+                raise ValueError(effect)
+        if jpeg is not None:
+            # The JPEG round trip is the last step before the PNG is written.
+            soft = os.path.join(scratch, "soft.jpg")
+            subprocess.run(command + ["-quality", str(jpeg), soft], check=True)
+            command = [convert_command(), soft]
+        if sheet.colour == "gray":
+            command += ["-colorspace", "Gray", "-depth", "8"]
+        elif sheet.colour == "bilevel":
+            command += ["-type", "Bilevel"]
+        else:
+            command += ["-type", "TrueColor", "-depth", "8"]
+        if sheet.phys:
+            command += ["-units", "PixelsPerInch", "-density", f"{sheet.phys}",
+                        "-define", "png:exclude-chunk=date,time"]
+        else:
+            command += ["-define", "png:exclude-chunk=date,time,pHYs"]
+        prefix = {"gray": "PNG:", "bilevel": "PNG:", "rgb": "PNG24:"}[sheet.colour]
+        subprocess.run(command + [prefix + out_png], check=True)
+        for frame, colours, paths in measured:
+            frame.measure(colours, paths)
+
+    sx, sy = width / page.width, height / page.height
+    words = []
+    for word in page.words:
+        words.append((word.text, [(x * sx, y * sy) for x, y in box_corners(word.box)]))
+    for stamp in sheet.stamps:
+        for word in stamp.frame.words:
+            corners = [stamp.to_page(x, y) for x, y in box_corners(word.box)]
+            words.append((word.text, [(x * sx, y * sy) for x, y in corners]))
+    for text, quad in words:
+        if not all(0 <= x <= width and 0 <= y <= height for x, y in quad):
+            raise RuntimeError(f"{name}: word {text!r} lies off the page")
+    with open(os.path.join(folder, name + ".words.json"), "w", encoding="utf-8") as f:
+        json.dump({"words": [{"text": text, "quad": [[round(x, 2), round(y, 2)] for x, y in quad]}
+                             for text, quad in words]}, f, ensure_ascii=False)
+    if sheet.transcription:
+        with open(os.path.join(folder, name + ".gt.txt"), "w", encoding="utf-8") as f:
+            f.write(page.transcription() + "\n")
+    if sheet.langs:
+        with open(os.path.join(folder, name + ".langs"), "w") as f:
+            f.write(sheet.langs + "\n")
+    phys = "none" if not sheet.phys else (
+        "true" if abs(sheet.phys - sheet.true_dpi) < 0.5 else f"misleading {sheet.phys:g}")
+    meta = {"dpi": 300, "true_dpi": round(sheet.true_dpi, 2), "phys": phys,
+            "kind": sheet.kind, "colour": sheet.colour,
+            "effects": [list(e) for e in sheet.effects], "words": len(words),
+            "stamps": [{"angle": s.angle, "words": len(s.frame.words)} for s in sheet.stamps]}
+    with open(os.path.join(folder, name + ".meta.json"), "w") as f:
+        json.dump(meta, f, indent=1)
+    return {"page": os.path.relpath(out_png[:-4], os.path.dirname(folder)),
+            "size": f"{width}x{height}", **meta}
+
+
+# ---------------------------------------------------------------- forms
+
+@dataclass
+class FormStyle:
+    label_font: str
+    label_bold: str
+    value_font: str
+    heading_font: str
+    ink: str  # rules and labels: black, or a drop-out colour as printed forms use
+    value_ink: str
+    label_points: float
+    value_points: float
+
+
+def form_style(rng):
+    label, label_bold = rng.choice(SANS)
+    value_family = rng.choice([MONO, SANS, SERIF])
+    heading = rng.choice([SERIF, SANS])
+    return FormStyle(
+        label_font=label, label_bold=label_bold, value_font=rng.choice(value_family)[0],
+        heading_font=rng.choice(heading)[1],
+        ink=rng.choice(["black", "black", "#1d3f8c", "#8c1c13", "#2e6b30"]),
+        value_ink=rng.choice(["black", "#111111", "#1a1a40"]),
+        label_points=rng.choice([7, 7.5, 8, 9]), value_points=rng.choice([9, 10, 11, 12]))
+
+
+class FormBuilder:
+    """Lays out a letter-size business form section by section, top to bottom."""
+
+    MARGIN = 150
+    GAP = 55
+    RESERVED = 600  # under the sections: the signature row and the stamp beside it
+
+    def __init__(self, rng, measurer, paper):
+        self.rng = rng
+        self.frame = Frame(measurer, *LETTER, paper)
+        self.style = form_style(rng)
+        self.left, self.right = self.MARGIN, LETTER[0] - self.MARGIN
+        self.y = self.MARGIN
+        self.stamp = None
+
+    def room(self):
+        """Height left for sections above the signature row."""
+        return LETTER[1] - self.MARGIN - self.RESERVED - self.y
+
+    def header(self):
+        f, s, rng = self.frame, self.style, self.rng
+        company = rng.choice(COMPANIES)
+        street, city = address(rng)
+        y = self.y + px(18)
+        f.text(self.left, y, company, s.heading_font, 18, s.ink)
+        y += px(12)
+        f.text(self.left, y, street, s.label_font, 9)
+        y += px(11)
+        f.text(self.left, y, f"{city}   Tel. {field_value(rng, 'Phone')}", s.label_font, 9)
+        title = rng.choice(FORM_TITLES)
+        f.text(self.right, self.y + px(20), title, s.label_bold, 20, s.ink, align="right")
+        # An isolated field: the form's number alone in a small box.
+        number = f"No. {rng.randint(100000, 999999)}"
+        width = f.text_width(number, s.value_font, s.value_points + 1)
+        top = self.y + px(28)
+        f.rect(self.right - width - 50, top, self.right, top + px(s.value_points + 1) * 1.8,
+               s.ink, 3)
+        f.text(self.right - 25, top + px(s.value_points + 1) * 1.3, number, s.value_font,
+               s.value_points + 1, "#8c1c13", align="right")
+        self.y = max(y, top + px(s.value_points + 1) * 1.8) + self.GAP
+        f.line(self.left, self.y - self.GAP / 2, self.right, self.y - self.GAP / 2, s.ink, 5)
+
+    def boxed_fields(self):
+        """Rows of ruled boxes, each with a small label at its top and a value inside."""
+        f, s, rng = self.frame, self.style, self.rng
+        labels = rng.sample(FIELD_LABELS, 12)
+        row_height = px(s.label_points) + px(s.value_points) * 1.9
+        for row in range(rng.randint(2, 3)):
+            count = rng.randint(2, 4)
+            names, labels = labels[:count], labels[count:]
+            values = [field_value(rng, label) if rng.random() < 0.9 else None
+                      for label in names]
+            # Each box is as wide as its label and value need; the rest is shared at random.
+            needs = [max(f.text_width(label.upper(), s.label_font, s.label_points),
+                         f.text_width(value, s.value_font, s.value_points) if value else 0) + 60
+                     for label, value in zip(names, values)]
+            spare = (self.right - self.left) - sum(needs)
+            if spare < 0:
+                continue
+            shares = [rng.random() + 0.2 for _ in names]
+            edges = [self.left]
+            for need, share in zip(needs, shares):
+                edges.append(edges[-1] + need + spare * share / sum(shares))
+            top, bottom = self.y, self.y + row_height
+            for label, value, x0, x1 in zip(names, values, edges, edges[1:]):
+                f.rect(x0, top, x1, bottom, s.ink, 3)
+                f.text(x0 + 14, top + px(s.label_points) + 10, label.upper(), s.label_font,
+                       s.label_points, s.ink)
+                if value:
+                    f.text(x0 + 24, bottom - px(s.value_points) * 0.45, value, s.value_font,
+                           s.value_points, s.value_ink)
+            self.y = bottom
+        self.y += self.GAP
+
+    def underlined_fields(self):
+        """Label: value on a rule, two to a row."""
+        f, s, rng = self.frame, self.style, self.rng
+        half = (self.right - self.left) / 2
+        labels = rng.sample(FIELD_LABELS, 4)
+        for row in range(2):
+            baseline = self.y + px(s.value_points) * 1.3
+            for column in range(2):
+                label = labels[row * 2 + column] + ":"
+                x0 = self.left + column * half
+                _, end = f.text(x0, baseline, label, s.label_bold, s.label_points + 1.5, s.ink)
+                rule_end = x0 + half - 60
+                f.line(end + 15, baseline + 10, rule_end, baseline + 10, s.ink, 2)
+                value = field_value(rng, labels[row * 2 + column])
+                if f.text_width(value, s.value_font, s.value_points) < rule_end - end - 50:
+                    f.text(end + 35, baseline, value, s.value_font, s.value_points, s.value_ink)
+            self.y = baseline + px(s.value_points) * 0.8
+        self.y += self.GAP
+
+    def table(self):
+        """An item table ruled as a grid, with a shaded header and a total."""
+        f, s, rng = self.frame, self.style, self.rng
+        columns = [("Item", 0.10, "left"), ("Description", 0.46, "left"),
+                   ("Qty", 0.10, "right"), ("Unit Price", 0.16, "right"),
+                   ("Amount", 0.18, "right")]
+        rows = rng.randint(4, 9)
+        points = s.value_points - rng.choice([0, 1, 2])
+        row_height = px(points) * 1.9
+        if self.room() < row_height * (rows + 3):
+            rows = max(2, int(self.room() / row_height) - 3)
+        edges = [self.left]
+        for _, share, _ in columns:
+            edges.append(edges[-1] + share * (self.right - self.left))
+        header_shade = rng.choice(["#d9d9d9", "#c9d7ee", "#e8e0c8"])
+        top = self.y
+        f.fill_rect(self.left, top, self.right, top + row_height, header_shade)
+        cells = []
+        total = 0.0
+        for number in range(rows):
+            quantity = rng.randint(1, 40)
+            price = rng.randint(99, 25000) / 100
+            total += quantity * price
+            cells.append([str(number + 1), rng.choice(ITEMS), str(quantity), money(price),
+                          money(quantity * price)])
+        lines = [[c[0] for c in columns]] + cells
+        for index, row in enumerate(lines):
+            baseline = top + row_height * (index + 0.68)
+            font = s.label_bold if index == 0 else s.value_font
+            for (name, _, align), x0, x1, text in zip(columns, edges, edges[1:], row):
+                x = x0 + 18 if align == "left" else x1 - 18
+                fitted = points
+                while f.text_width(text, font, fitted) > x1 - x0 - 36:
+                    fitted -= 0.5
+                f.text(x, baseline, text, font, fitted, s.ink if index == 0 else s.value_ink,
+                       align=align)
+        bottom = top + row_height * len(lines)
+        for index in range(len(lines) + 1):
+            f.line(self.left, top + row_height * index, self.right, top + row_height * index,
+                   s.ink, 3)
+        for x in edges:
+            f.line(x, top, x, bottom, s.ink, 3)
+        # The total sits in a box of its own under the last two columns.
+        f.rect(edges[3], bottom, self.right, bottom + row_height, s.ink, 3)
+        f.text(edges[4] - 18, bottom + row_height * 0.68, "Total", s.label_bold, points, s.ink,
+               align="right")
+        f.text(self.right - 18, bottom + row_height * 0.68, money(total), s.value_font, points,
+               s.value_ink, align="right")
+        self.y = bottom + row_height + self.GAP
+
+    def check_boxes(self):
+        f, s, rng = self.frame, self.style, self.rng
+        for prompt, options in rng.sample(CHECK_PROMPTS, 2):
+            points = s.label_points + 2
+            baseline = self.y + px(points) * 1.2
+            _, x = f.text(self.left, baseline, prompt, s.label_bold, points, s.ink)
+            checked = rng.randrange(len(options))
+            side = px(points) * 0.85
+            for index, option in enumerate(options):
+                x += 60
+                if x + side + 22 + f.text_width(option, s.label_font, points) > self.right:
+                    break
+                box_top = baseline - side
+                f.rect(x, box_top, x + side, baseline, s.ink, 3)
+                if index == checked:
+                    f.line(x + 6, box_top + 6, x + side - 6, baseline - 6, s.value_ink, 5)
+                    f.line(x + side - 6, box_top + 6, x + 6, baseline - 6, s.value_ink, 5)
+                _, x = f.text(x + side + 22, baseline, option, s.label_font, points, s.ink)
+            self.y = baseline + px(points) * 0.6
+        self.y += self.GAP
+
+    def notes(self):
+        """A large box with a label and a handful of typed lines."""
+        f, s, rng = self.frame, self.style, self.rng
+        top = self.y
+        baseline = top + px(s.label_points) + 12
+        f.text(self.left + 14, baseline, rng.choice(["Notes", "Remarks", "Special instructions"]),
+               s.label_bold, s.label_points, s.ink)
+        baseline += px(s.value_points) * 1.5
+        text = " ".join(rng.sample(PROSE, 2))
+        y = f.paragraph(self.left + 30, baseline, self.right - self.left - 60, text,
+                        s.value_font, s.value_points, fill=s.value_ink)
+        bottom = y - px(s.value_points) * 0.6
+        f.rect(self.left, top, self.right, bottom, s.ink, 3)
+        self.y = bottom + self.GAP
+
+    def small_print(self):
+        f, s, rng = self.frame, self.style, self.rng
+        points = rng.choice([6.5, 7, 7.5])
+        text = " ".join(rng.sample(SMALL_PRINT, rng.randint(3, 5)))
+        self.y = f.paragraph(self.left, self.y + px(points), self.right - self.left, text,
+                             rng.choice([s.label_font, "times", "times-italic", "free-serif"]), points,
+                             leading=1.25, fill="#222222") + self.GAP / 2
+
+    def signature(self):
+        """Signature and date rules on the left; the right half is kept free for a stamp."""
+        f, s, rng = self.frame, self.style, self.rng
+        top = self.y
+        baseline = top + 150
+        middle = self.left + (self.right - self.left) * 0.45
+        f.line(self.left, baseline, middle - 300, baseline, s.ink, 3)
+        f.line(middle - 250, baseline, middle, baseline, s.ink, 3)
+        f.text(self.left, baseline + px(s.label_points) * 1.4, "Authorized signature",
+               s.label_font, s.label_points, s.ink)
+        f.text(middle - 250, baseline + px(s.label_points) * 1.4, "Date", s.label_font,
+               s.label_points, s.ink)
+        f.text(middle - 240, baseline - 18, date(rng, "slash"), s.value_font, s.value_points,
+               s.value_ink)
+        self.stamp_area = (middle + 80, top, self.right, top + self.RESERVED - 80)
+        self.y = baseline + px(s.label_points) * 2 + self.GAP
+
+    def add_stamp(self):
+        """A coloured stamp, turned or boxed, inside the area the signature row left free."""
+        rng = self.rng
+        colour = rng.choice(["#c62828", "#1a3fa0", "#6a1b9a", "#b23c17"])
+        word = rng.choice(["RECEIVED", "PAID", "APPROVED", "ENTERED", "POSTED"])
+        second = date(rng, "long").upper().replace(",", "")
+        third = f"BY {rng.choice(FIRST_NAMES)[0]}.{rng.choice(LAST_NAMES)[0]}."
+        font = rng.choice(["sans-bold", "arial-bold", "courier-bold", "serif-bold"])
+        frame = Frame(self.frame.measurer, 10, 10, "none")
+        big, small = 22, 11
+        width = max(frame.text_width(word, font, big), frame.text_width(second, font, small)) + 90
+        height = px(big) + px(small) * 2.9 + 70
+        frame.width, frame.height = math.ceil(width), math.ceil(height)
+        frame.rect(8, 8, width - 8, height - 8, colour, 8)
+        frame.rect(22, 22, width - 22, height - 22, colour, 3)
+        y = 35 + px(big)
+        frame.text(width / 2, y, word, font, big, colour, align="center")
+        y += px(small) * 1.45
+        frame.text(width / 2, y, second, font, small, colour, align="center")
+        y += px(small) * 1.3
+        frame.text(width / 2, y, third, font, small, colour, align="center")
+        angle = rng.choice([0, rng.uniform(-16, -6), rng.uniform(6, 16)])
+        x0, y0, x1, y1 = self.stamp_area
+        a = math.radians(abs(angle))
+        turned_w = width * math.cos(a) + height * math.sin(a)
+        turned_h = width * math.sin(a) + height * math.cos(a)
+        if turned_w > x1 - x0 or turned_h > y1 - y0:
+            return
+        centre = (rng.uniform(x0 + turned_w / 2, x1 - turned_w / 2),
+                  rng.uniform(y0 + turned_h / 2, y1 - turned_h / 2))
+        self.stamp = Stamp(frame, round(angle, 2), (round(centre[0], 1), round(centre[1], 1)))
+
+    def footer(self):
+        f, s = self.frame, self.style
+        f.text(LETTER[0] / 2, LETTER[1] - self.MARGIN + px(8), "Page 1 of 1", s.label_font, 8,
+               s.ink, align="center")
+
+
+def build_form(rng, measurer, paper):
+    """A form: header, then the sections in an order of the page's own, as far as they fit."""
+    form = FormBuilder(rng, measurer, paper)
+    form.header()
+    sections = [form.boxed_fields, form.table, form.underlined_fields, form.check_boxes,
+                form.notes, form.small_print]
+    middle = sections[1:5]
+    rng.shuffle(middle)
+    # The most each section can take (the table shortens itself to the room left).
+    needs = {form.boxed_fields: 450, form.table: 500, form.underlined_fields: 300,
+             form.check_boxes: 260, form.notes: 480, form.small_print: 200}
+    for section in [sections[0]] + middle + [sections[5]]:
+        if form.room() > needs[section]:
+            section()
+    # Fill what is left, as busy forms do, with more fields.
+    for section in (form.boxed_fields, form.underlined_fields, form.check_boxes):
+        if form.room() > needs[section]:
+            section()
+    if form.room() < 0:
+        raise RuntimeError("the sections ran into the signature row")
+    form.signature()
+    form.add_stamp()
+    form.footer()
+    return form
+
+
+# Scan profiles of the forms: (name, PNG size, true dpi, colour, effects).
+FORM_PROFILES = [
+    ("clean100", (850, 1100), 100, "gray", []),
+    ("scan100", (850, 1100), 100, "gray", [("blur", 0.5), ("noise", 0.35)]),
+    ("jpeg100", (850, 1100), 100, "rgb", [("noise", 0.25), ("jpeg", 45)]),
+    ("soft89", (754, 976), 754 / 8.5, "gray", [("blur", 0.6), ("noise", 0.3), ("jpeg", 55)]),
+    ("clean89", (754, 976), 754 / 8.5, "rgb", []),
+    ("fax100", (850, 1100), 100, "bilevel", [("noise", 0.2), ("threshold", 70)]),
+    ("clean72", (612, 792), 72, "rgb", []),
+    ("scan72", (612, 792), 72, "gray", [("blur", 0.4), ("noise", 0.3), ("jpeg", 60)]),
+]
+PAPERS = ["white", "white", "#f6efdc", "#eef3f8", "#f4f4ec", "#fbf3e4"]
+
+
+def make_form(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    profile, size, dpi, colour, effects = FORM_PROFILES[index % len(FORM_PROFILES)]
+    paper = "white" if colour == "bilevel" else rng.choice(PAPERS)
+    form = build_form(rng, measurer, paper)
+    if colour == "gray" and form.stamp:
+        colour = "rgb"  # keep the stamp's colour: a colour scan
+    return Sheet(form.frame, size, dpi, phys=None if index % 3 == 2 else dpi, colour=colour,
+                 effects=effects, stamps=[form.stamp] if form.stamp else [],
+                 kind=f"form {profile}")
+
+
+# ---------------------------------------------------------------- low resolution
+
+def build_letter(rng, measurer, points):
+    """A business letter in one font family: letterhead, addresses, prose, closing."""
+    regular, bold = rng.choice(SERIF + SANS)
+    f = Frame(measurer, *LETTER, "white")
+    left, right = 300, LETTER[0] - 300
+    y = 260 + px(16)
+    f.text(left, y, rng.choice(COMPANIES), bold, 16)
+    street, city = address(rng)
+    y += px(11)
+    f.text(left, y, f"{street}, {city}", regular, 8.5, "#333333")
+    f.line(left, y + 30, right, y + 30, "#555555", 3)
+    y += px(points) * 4
+    f.text(right, y, date(rng, "long"), regular, points, align="right")
+    y += px(points) * 2.5
+    recipient = person(rng)
+    street, city = address(rng)
+    for text in (recipient, rng.choice(COMPANIES), street, city):
+        f.text(left, y, text, regular, points)
+        y += px(points) * 1.3
+    y += px(points) * 1.5
+    f.text(left, y, f"Dear {recipient.split()[0]},", regular, points)
+    y += px(points) * 2.2
+    for _ in range(rng.randint(3, 4)):
+        if y > LETTER[1] - 900:
+            break
+        text = " ".join(rng.sample(PROSE, rng.randint(2, 4)))
+        y = f.paragraph(left, y, right - left, text, regular, points) + px(points) * 0.9
+    y += px(points)
+    f.text(left, y, rng.choice(["Yours sincerely,", "Kind regards,", "Sincerely,"]), regular,
+           points)
+    y += px(points) * 3.5
+    f.text(left, y, person(rng), bold, points)
+    return f
+
+
+def build_receipt(rng, measurer, points):
+    """A till receipt, 80 mm wide, in a monospace font; its height follows its lines."""
+    regular, bold = rng.choice(MONO)
+    width = 945
+    size = px(points)
+    items = rng.sample(RECEIPT_ITEMS, rng.randint(5, 10))
+    f = Frame(measurer, width, round(size * (len(items) + 17) * 1.45 + 240), "white")
+    left, right, y = 60, width - 60, 80 + size
+    f.text(width / 2, y, rng.choice(["CORNER MARKET", "FRESH GROCER", "VALLEY FOODS"]), bold,
+           points + 3, align="center")
+    street, city = address(rng)
+    for text in (street.upper(), city.upper(), f"TEL {field_value(rng, 'Phone')}"):
+        y += size * 1.45
+        f.text(width / 2, y, text, regular, points, align="center")
+    y += size * 1.45
+    f.text(left, y, date(rng, "slash"), regular, points)
+    f.text(right, y, f"{rng.randint(7, 21):02d}:{rng.randint(0, 59):02d}", regular, points,
+           align="right")
+    y += size * 0.9
+    f.line(left, y, right, y, "#444444", 3)
+    total = 0.0
+    for item in items:
+        y += size * 1.45
+        price = rng.randint(59, 2499) / 100
+        total += price
+        f.text(left, y, item, regular, points)
+        f.text(right, y, f"{price:.2f}", regular, points, align="right")
+    y += size * 0.9
+    f.line(left, y, right, y, "#444444", 3)
+    tax = round(total * 0.07, 2)
+    for label, value, font in (("SUBTOTAL", total, regular), ("TAX 7%", tax, regular),
+                               ("TOTAL", total + tax, bold)):
+        y += size * 1.45
+        f.text(left, y, label, font, points)
+        f.text(right, y, f"{value:.2f}", font, points, align="right")
+    y += size * 2.2
+    f.text(width / 2, y, "THANK YOU FOR SHOPPING", regular, points, align="center")
+    y += size * 1.45
+    f.text(width / 2, y, f"RECEIPT {rng.randint(100000, 999999)}", regular, points,
+           align="center")
+    return f
+
+
+# pHYs of the low-resolution pages, in turn: the true resolution, none, a misleading 300.
+PHYS_KINDS = ["true", "none", "misleading"]
+
+
+def make_lowres(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    phys_kind = PHYS_KINDS[index % 3]
+    if name.startswith("receipt"):
+        dpi = [100, 120, 150, 150][index % 4]
+        frame = build_receipt(rng, measurer, rng.choice([9, 10, 11]))
+        effects = [("noise", 0.3)] if index % 2 else [("blur", 0.4)]
+        kind = "receipt"
+    else:
+        dpi = [72, 72, 96, 100, 100, 120, 150, 150][index % 8]
+        frame = build_letter(rng, measurer, rng.choice([10, 11, 12]))
+        effects = [] if index % 4 == 0 else [("noise", 0.25)] if index % 4 == 1 else [
+            ("blur", 0.4), ("jpeg", 60)]
+        kind = "letter"
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    phys = {"true": dpi, "none": None, "misleading": 300}[phys_kind]
+    return Sheet(frame, size, dpi, phys=phys, colour="gray", effects=effects,
+                 transcription=True, kind=f"{kind} {dpi} dpi")
+
+
+# ---------------------------------------------------------------- backgrounds
+
+# (name, paper, ink, heading ink, dpi, effects)
+BACKGROUNDS = [
+    ("dark_mode", "#1e1e1e", "#e4e4e4", "#9cdcfe", 150, []),
+    ("navy_notice", "#102a43", "#ffffff", "#ffd54f", 200, [("noise", 0.2)]),
+    ("grey_on_grey", "#9a9a9a", "#5e5e5e", "#4a4a4a", 150, [("noise", 0.25)]),
+    ("faint_print", "#dedede", "#a4a4a4", "#8a8a8a", 200, [("blur", 0.5)]),
+    ("yellow_paper", "#f7e98e", "#1a1a1a", "#7a1f1f", 150, [("noise", 0.3), ("jpeg", 60)]),
+    ("pink_paper", "#f4c2c2", "#1d2f6f", "#1d2f6f", 200, []),
+    ("white_on_red", "#b71c1c", "#ffffff", "#ffe082", 150, []),
+    ("green_on_green", "#cfe8cf", "#2e6b30", "#1b4d1d", 150, [("blur", 0.4)]),
+]
+
+
+def build_background_page(rng, measurer, paper, ink, heading_ink, banded):
+    """A notice in half-letter format; `banded` adds a dark band and a coloured callout."""
+    regular, bold = rng.choice(SANS + SERIF)
+    f = Frame(measurer, LETTER[0], LETTER[1] // 2, paper)
+    left, right = 220, LETTER[0] - 220
+    points = rng.choice([11, 12, 14])
+    y = 200
+    if banded:
+        f.fill_rect(0, 90, LETTER[0], 90 + px(24) * 1.9, "#263238")
+        f.text(left, 90 + px(24) * 1.35, "Notice to all tenants", bold, 24, "#ffffff")
+        y = 90 + px(24) * 1.9 + px(points) * 2.2
+    else:
+        f.text(left, y + px(20), rng.choice(["Opening hours", "Important notice",
+                                             "Service update", "Visitor information"]),
+               bold, 20, heading_ink)
+        y += px(20) + px(points) * 2.4
+    text = " ".join(rng.sample(PROSE, 4))
+    y = f.paragraph(left, y, right - left, text, regular, points, fill=ink)
+    if banded:
+        top = y
+        f.fill_rect(left - 40, top, right + 40, top + px(points) * 4.6, "#fff3c4")
+        y = f.paragraph(left, top + px(points) * 1.6, right - left, rng.choice(PROSE),
+                        bold, points, fill="#8c1c13")
+        y = max(y, top + px(points) * 4.6) + px(points) * 1.4
+        y = f.paragraph(left, y, right - left, rng.choice(PROSE), regular, points, fill=ink)
+    return f
+
+
+def make_background(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    if name == "banded":
+        frame = build_background_page(rng, measurer, "#fafafa", "#202020", None, True)
+        dpi, effects, kind = 150, [("noise", 0.2)], "banded"
+    else:
+        _, paper, ink, heading, dpi, effects = next(b for b in BACKGROUNDS if b[0] == name)
+        frame = build_background_page(rng, measurer, paper, ink, heading, False)
+        kind = name.replace("_", " ")
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    return Sheet(frame, size, dpi, phys=dpi, colour="rgb", effects=effects, transcription=True,
+                 kind=kind)
+
+
+# ---------------------------------------------------------------- single lines
+
+def make_line(name, index, measurer):
+    """One line of text on a 60 px high strip at 300 dpi, as a cropped screenshot of a field."""
+    rng = random.Random(f"{SEED}-{name}")
+    korean = name.startswith("korean")
+    text = (KOREAN_LINES if korean else ENGLISH_LINES)[index]
+    font = rng.choice(["gothic", "myeongjo"] if korean else ["arial", "serif", "times", "sans"])
+    points = 8.5 if korean else 9
+    frame = Frame(measurer, 10, 60, "white")
+    width = frame.text_width(text, font, points)
+    frame.width = math.ceil(width) + 2 * 14
+    _, ascent, descent = measurer.metrics(font, px(points), text.split()[0])
+    frame.text(14, round(30 + (ascent - descent) / 2 - 1), text, font, points, "#101010")
+    return Sheet(frame, (frame.width, frame.height), RENDER_DPI, phys=RENDER_DPI, colour="gray",
+                 transcription=True, langs="kor" if korean else "eng",
+                 kind="korean line" if korean else "english line")
+
+
+# ---------------------------------------------------------------- the set
+
+def page_list():
+    """Every page of the set: (folder, name, maker, index)."""
+    pages = [("forms", f"form_{i:02d}", make_form, i) for i in range(16)]
+    pages += [("lowres", f"letter_{i:02d}", make_lowres, i) for i in range(8)]
+    pages += [("lowres", f"receipt_{i:02d}", make_lowres, i) for i in range(4)]
+    pages += [("backgrounds", b[0], make_background, i) for i, b in enumerate(BACKGROUNDS)]
+    pages.append(("backgrounds", "banded", make_background, len(BACKGROUNDS)))
+    pages += [("lines", f"korean_{i}", make_line, i) for i in range(2)]
+    pages += [("lines", f"english_{i}", make_line, i) for i in range(4)]
+    return pages
+
+
+def write_index(output, rows):
+    """INDEX.md: one row a page, so a reader sees what each page is and its pHYs."""
+    lines = ["# Generated pages of the quality benchmark", "",
+             "Made by bench/make_pages.py; boxes known by construction. `dpi` is what the",
+             "request sends (300, as hosts do); `true dpi` is the page's real resolution;",
+             "`pHYs` says what the PNG's pHYs chunk claims.", "",
+             "| page | size | kind | true dpi | pHYs | colour | effects | words |",
+             "|---|---|---|---|---|---|---|---|"]
+    for row in sorted(rows, key=lambda r: r["page"]):
+        effects = ", ".join(" ".join(str(v) for v in e) for e in row["effects"]) or "-"
+        lines.append(f"| {row['page']} | {row['size']} | {row['kind']} | {row['true_dpi']:g} | "
+                     f"{row['phys']} | {row['colour']} | {effects} | {row['words']} |")
+    with open(os.path.join(output, "INDEX.md"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output", help="folder for the pages (created; keep it out of git)")
+    parser.add_argument("--only", help="make only the pages whose folder/name contains this")
+    parser.add_argument("--jobs", type=int, default=2, help="pages made at once (default 2)")
+    args = parser.parse_args()
+    if not shutil.which(convert_command()):
+        sys.exit("ImageMagick's convert is not installed")
+    for font in FONT_FILES:
+        if not os.path.exists(font_path(font)):
+            sys.exit(f"font {font_path(font)} is missing (see bench/make_pages.sh)")
+
+    output = os.path.abspath(args.output)
+    measurer = Measurer()
+    pages = [p for p in page_list() if not args.only or args.only in f"{p[0]}/{p[1]}"]
+
+    def make(page):
+        folder, name, maker, index = page
+        os.makedirs(os.path.join(output, folder), exist_ok=True)
+        sketch = Sketch(measurer)
+        maker(name, index, sketch)
+        sketch.measure_notes()
+        sheet = maker(name, index, measurer)
+        row = write_sheet(sheet, os.path.join(output, folder), name,
+                          seed=random.Random(f"{SEED}-{name}-noise").randint(1, 10 ** 6))
+        print(f"  {folder}/{name}: {row['size']}, {row['words']} words", file=sys.stderr)
+        return row
+
+    with ThreadPoolExecutor(max(1, args.jobs)) as pool:
+        rows = list(pool.map(make, pages))
+    if not args.only:
+        write_index(output, rows)
+    print(f"{len(rows)} pages in {output}")
+
+
+if __name__ == "__main__":
+    main()
