@@ -2,7 +2,6 @@
 
 #include <spng.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "io/file.h"
 #include "png/chunk_filter.h"
+#include "png/decoder_memory.h"
 #include "png/icc_profile.h"
 #include "png/make_image.h"
 
@@ -28,60 +28,7 @@ std::string stage_message(std::string_view png_path, std::string_view text) {
 
 std::string decoder_text(int status) { return spng_strerror(status); }
 
-// Every allocation of the decoder is counted against the decoder's memory
-// setting here, its own limits covering only some of what it keeps. The
-// allocator interface carries no context, and one decoder runs at a time,
-// so the count is a single figure.
-std::size_t decoder_bytes_in_use = 0;
-
-// Each block starts with its size, padded to keep the payload aligned.
-constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
-static_assert(kBlockHeader >= sizeof(std::size_t));
-
-std::size_t& block_size(void* payload) noexcept {
-  return *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(payload) - kBlockHeader);
-}
-
-bool fits_budget(std::size_t more) noexcept {
-  return more <= kDecoderMemoryLimitBytes - decoder_bytes_in_use;
-}
-
-void* budget_malloc(std::size_t size) {
-  if (!fits_budget(size)) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(kBlockHeader + size));
-  if (block == nullptr) return nullptr;
-  void* payload = block + kBlockHeader;
-  block_size(payload) = size;
-  decoder_bytes_in_use += size;
-  return payload;
-}
-
-void* budget_calloc(std::size_t count, std::size_t size) {
-  if (size != 0 && count > kDecoderMemoryLimitBytes / size) return nullptr;
-  void* payload = budget_malloc(count * size);
-  if (payload != nullptr) std::memset(payload, 0, count * size);
-  return payload;
-}
-
-void* budget_realloc(void* payload, std::size_t size) {
-  if (payload == nullptr) return budget_malloc(size);
-  const std::size_t old_size = block_size(payload);
-  if (size > old_size && !fits_budget(size - old_size)) return nullptr;
-  auto* block = static_cast<unsigned char*>(
-      std::realloc(static_cast<unsigned char*>(payload) - kBlockHeader, kBlockHeader + size));
-  if (block == nullptr) return nullptr;
-  payload = block + kBlockHeader;
-  block_size(payload) = size;
-  decoder_bytes_in_use = decoder_bytes_in_use - old_size + size;
-  return payload;
-}
-
-void budget_free(void* payload) {
-  if (payload == nullptr) return;
-  decoder_bytes_in_use -= block_size(payload);
-  std::free(static_cast<unsigned char*>(payload) - kBlockHeader);
-}
-
+// The decoder allocates through the memory budget (decoder_memory.h).
 spng_alloc budget_allocator = {budget_malloc, budget_realloc, budget_calloc, budget_free};
 
 struct DecoderFree {

@@ -12,16 +12,17 @@
 
 #include "platform/core_graphics.h"
 #include "platform/ref.h"
+#include "png/decoder_memory.h"
 
 namespace pellora::vision {
 
 // Limits; a value equal to a limit is accepted.
 inline constexpr std::size_t kEncodedPngLimitBytes = 134'217'728;
 inline constexpr std::uint64_t kRasterPixelLimit = 25'000'000;
-// Decoder settings: a larger side, or a decoder needing more memory, is an
-// error rather than a page cut short.
+// Decoder settings: a larger side, or a decoder needing more memory than
+// kDecoderMemoryLimitBytes (decoder_memory.h), is an error rather than a
+// page cut short.
 inline constexpr std::uint32_t kDecoderSideLimit = 25'000'000;
-inline constexpr std::size_t kDecoderMemoryLimitBytes = 201'048'576;
 
 // The page image with the raster's size in pixels.
 struct LoadedRaster {
