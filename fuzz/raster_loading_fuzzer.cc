@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t live_before = apple::Object::live_objects();
   {
     auto result = vision::load_page_raster_from_bytes(
-        "/fuzz/page.png", std::string_view(reinterpret_cast<const char*>(data), size));
+        std::string_view(reinterpret_cast<const char*>(data), size));
     if (result) {
       if (auto* loaded = std::get_if<vision::LoadedRaster>(&*result)) {
         const apple::CGImage& image = *loaded->image;

@@ -127,12 +127,12 @@ std::expected<model::OcrPage, std::string> recognize(apple::VNRecognizeTextReque
   page.requested_languages = std::move(request.requested_languages);
 
   auto loaded = load_page_raster(png_path);
-  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (!loaded) return std::unexpected(prefixed(png_path, loaded.error()));
   if (auto* limit = std::get_if<RasterLimit>(&*loaded)) {
     page.raster_width = limit->width;
     page.raster_height = limit->height;
     page.outcome = model::PageOutcome::resource_limit;
-    page.warnings.push_back(std::move(limit->warning));
+    page.warnings.push_back(prefixed(png_path, limit->warning));
     return page;
   }
   auto& raster = std::get<LoadedRaster>(*loaded);

@@ -28,7 +28,7 @@ inline constexpr std::size_t kPageWordLimit = 100'000;
 // '<png_path>': <stage message>":
 //   "recognize Vision page: expected recognition request"
 //   "invalid path, recognition settings or language mapping"
-//   the raster loading's messages
+//   the raster loading's stage texts (also its resource_limit warnings)
 //   "perform accurate text request: <description>"
 //   "text request returned no results array"
 //   "text candidate returned invalid confidence"

@@ -18,14 +18,6 @@
 namespace pellora::vision {
 namespace {
 
-std::string stage_message(std::string_view png_path, std::string_view text) {
-  std::string message = "recognize Vision PNG '";
-  message.append(png_path);
-  message.append("': ");
-  message.append(text);
-  return message;
-}
-
 std::string decoder_text(int status) { return spng_strerror(status); }
 
 // The decoder allocates through the memory budget (decoder_memory.h).
@@ -158,24 +150,21 @@ std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_pat
     // A named pipe without a writer must not hold the page forever.
     std::expected<io::File, std::string> file =
         io::File::open_read_only(png_path, /*wait_for_writer=*/false);
-    if (!file) return std::unexpected(stage_message(png_path, "read page: " + file.error()));
+    if (!file) return std::unexpected("read page: " + file.error());
     std::expected<std::string, std::string> read =
         io::read_at_most(*file, kEncodedPngLimitBytes + 1);
     file->close();
-    if (!read) return std::unexpected(stage_message(png_path, "read page: " + read.error()));
+    if (!read) return std::unexpected("read page: " + read.error());
     png_bytes = std::move(*read);
   }
   if (png_bytes.size() > kEncodedPngLimitBytes) {
-    return RasterLimit{stage_message(png_path, "encoded PNG exceeds limit"), 0, 0};
+    return RasterLimit{"encoded PNG exceeds limit", 0, 0};
   }
-  return load_page_raster_from_bytes(png_path, png_bytes);
+  return load_page_raster_from_bytes(png_bytes);
 }
 
-std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_view png_path,
-                                                                   std::string_view png_bytes) {
-  const auto fail = [&](std::string_view text) {
-    return std::unexpected(stage_message(png_path, text));
-  };
+std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_view png_bytes) {
+  const auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
 
   // Declared first so that it outlives the decoder reading through it.
   PngChunkFilter filter(png_bytes);
@@ -191,8 +180,7 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_v
 
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
   if (pixels > kRasterPixelLimit) {
-    return RasterLimit{stage_message(png_path, "raster exceeds pixel limit"), header.width,
-                       header.height};
+    return RasterLimit{"raster exceeds pixel limit", header.width, header.height};
   }
   if (header.width == 0 || header.height == 0) {
     return fail("raster dimensions must be nonzero");

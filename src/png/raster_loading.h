@@ -31,8 +31,8 @@ struct LoadedRaster {
   std::uint32_t height = 0;
 };
 
-// A page that stops here: outcome resource_limit with this one warning
-// (already in its final, prefixed form) and this raster size.
+// A page that stops here: outcome resource_limit with this one warning (a
+// stage text, which the caller names the page in) and this raster size.
 struct RasterLimit {
   std::string warning;
   std::uint32_t width = 0;
@@ -44,13 +44,13 @@ using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
 // Reads png_path (at most one byte over kEncodedPngLimitBytes; the file is
 // closed before decoding starts) and goes on as load_page_raster_from_bytes.
 // A file over the limit is RasterLimit "encoded PNG exceeds limit" with
-// size 0 x 0. Errors and warnings all read
-// "recognize Vision PNG '<png_path>': <stage text>"; the stage texts are
+// size 0 x 0. Errors and warnings are the bare stage texts, without the
+// path: the caller prefixes them with its own name for the page. They are
 // "read page: <system error text>" and those below.
 [[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path);
 
-// The same stage over bytes already read and within the byte limit;
-// png_path only names the page in messages. Stage texts:
+// The same stage over bytes already read and within the byte limit. Stage
+// texts:
 //   "read PNG header: <decoder text>"  the decoder refused the header or a
 //                                      critical chunk ahead of the image
 //                                      data (ancillary chunks never reach
@@ -62,6 +62,6 @@ using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
 //   make_image's "create ..." texts
 // On success the caller holds the only reference to the image.
 [[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster_from_bytes(
-    std::string_view png_path, std::string_view png_bytes);
+    std::string_view png_bytes);
 
 }  // namespace pellora::vision

@@ -170,6 +170,23 @@ TEST_F(RecognizeTest, ReturnsTheEarlyPageOfARasterOverThePixelLimit) {
   EXPECT_EQ(engine_->perform_calls, 0);
 }
 
+// The raster loading's stage texts reach the host with the page named in
+// front: an error, and the warning of a page cut short by a limit.
+TEST_F(RecognizeTest, NamesThePageInTheRasterLoadingsTexts) {
+  write_png("not a PNG at all");
+  auto failed = run(valid_request());
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with(prefixed("read PNG header: "))) << failed.error();
+
+  HelperRequest::Recognize endless = valid_request();
+  endless.png_path = "/dev/zero";
+  const model::OcrPage page = run_page(endless);
+  EXPECT_EQ(page.outcome, PageOutcome::resource_limit);
+  EXPECT_EQ(page.warnings, std::vector<std::string>{
+                               "recognize Vision PNG '/dev/zero': encoded PNG exceeds limit"});
+  EXPECT_EQ(engine_->perform_calls, 0);
+}
+
 TEST_F(RecognizeTest, BuildsTheSkeletonForAPageWithoutText) {
   const model::OcrPage page = run_page(valid_request());
   EXPECT_EQ(page.page_index, 7u);

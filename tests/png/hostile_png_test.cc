@@ -29,19 +29,13 @@ using testing::PngColor;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::string_literals;
 
-constexpr std::string_view kPath = "/pages/hostile.png";
-
-std::string message(std::string_view text) {
-  return "recognize Vision PNG '" + std::string(kPath) + "': " + std::string(text);
-}
-
 class HostilePngTest : public ::testing::Test {
  protected:
   void SetUp() override { live_before_ = apple::Object::live_objects(); }
   void TearDown() override { EXPECT_EQ(apple::Object::live_objects(), live_before_); }
 
   static Bytes pixels_of(std::string_view png) {
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     if (!result) {
       ADD_FAILURE() << result.error();
       return {};
@@ -55,7 +49,7 @@ class HostilePngTest : public ::testing::Test {
   }
 
   static std::string error_of(std::string_view png) {
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     if (result) {
       ADD_FAILURE() << "loaded";
       return {};
@@ -90,7 +84,7 @@ TEST_F(HostilePngTest, TheLargestSixteenBitRasterInflatesFromATinyFile) {
           .image_data(testing::zlib_zero_bomb(std::uint64_t{kSide} * (1 + kSide * 8)))
           .build();
   ASSERT_LT(png.size(), 256u << 10);
-  auto result = load_page_raster_from_bytes(kPath, png);
+  auto result = load_page_raster_from_bytes(png);
   ASSERT_TRUE(result.has_value()) << result.error();
   auto* loaded = std::get_if<LoadedRaster>(&*result);
   ASSERT_NE(loaded, nullptr);
@@ -255,7 +249,7 @@ TEST_F(HostilePngTest, InvalidFilterTypesFailTheDecodeOnAnyRow) {
     raw[c.row * (1 + kRowBytes)] = c.filter;
     const std::string error = error_of(
         PngBuilder(3, kRows, 8, PngColor::rgba).image_data(testing::zlib_compress(raw)).build());
-    EXPECT_EQ(error, message("decode PNG: "s + spng_strerror(SPNG_EFILTER))) << error;
+    EXPECT_EQ(error, "decode PNG: "s + spng_strerror(SPNG_EFILTER)) << error;
   }
 }
 
@@ -294,7 +288,7 @@ TEST_F(HostilePngTest, BadChecksumsLateInTheFile) {
                                          chunks.begin() + 1];
   ASSERT_NE(second_idat, last_idat);
 
-  const std::string crc_error = message("decode PNG: "s + spng_strerror(SPNG_ECHUNK_CRC));
+  const std::string crc_error = "decode PNG: "s + spng_strerror(SPNG_ECHUNK_CRC);
   EXPECT_EQ(error_of(flip_crc(split, first_idat)), crc_error);
   EXPECT_EQ(error_of(flip_crc(split, second_idat)), crc_error);
   EXPECT_EQ(pixels_of(flip_crc(split, last_idat)), expected);
@@ -313,15 +307,14 @@ TEST_F(HostilePngTest, DevicesAreReadWithinTheByteLimit) {
   ASSERT_TRUE(zero.has_value()) << zero.error();
   auto* limit = std::get_if<RasterLimit>(&*zero);
   ASSERT_NE(limit, nullptr);
-  EXPECT_EQ(limit->warning, "recognize Vision PNG '/dev/zero': encoded PNG exceeds limit");
+  EXPECT_EQ(limit->warning, "encoded PNG exceeds limit");
   EXPECT_EQ(limit->width, 0u);
   EXPECT_EQ(limit->height, 0u);
 
   // An empty one is no PNG.
   auto null = load_page_raster("/dev/null");
   ASSERT_FALSE(null.has_value());
-  EXPECT_EQ(null.error(), "recognize Vision PNG '/dev/null': read PNG header: "s +
-                              spng_strerror(SPNG_IO_EOF));
+  EXPECT_EQ(null.error(), "read PNG header: "s + spng_strerror(SPNG_IO_EOF));
 }
 
 TEST_F(HostilePngTest, ANamedPipeWithoutWriterIsReadAsEmpty) {
@@ -333,8 +326,7 @@ TEST_F(HostilePngTest, ANamedPipeWithoutWriterIsReadAsEmpty) {
   auto page = load_page_raster(fifo);
   std::filesystem::remove_all(folder);
   ASSERT_FALSE(page.has_value());
-  EXPECT_EQ(page.error(), "recognize Vision PNG '" + fifo + "': read PNG header: "s +
-                              spng_strerror(SPNG_IO_EOF));
+  EXPECT_EQ(page.error(), "read PNG header: "s + spng_strerror(SPNG_IO_EOF));
 }
 
 }  // namespace

@@ -27,14 +27,9 @@ using testing::PngColor;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::string_literals;
 
-constexpr std::string_view kPath = "/pages/page 1.png";
-
-std::string message(std::string_view text) {
-  return "recognize Vision PNG '" + std::string(kPath) + "': " + std::string(text);
-}
-
+// A stage text that carries the decoder's description of status.
 std::string decoder_message(std::string_view stage, int status) {
-  return message(std::string(stage) + ": " + spng_strerror(status));
+  return std::string(stage) + ": " + spng_strerror(status);
 }
 
 std::vector<std::uint8_t> srgb_profile() {
@@ -59,7 +54,7 @@ class RasterLoadingTest : public ::testing::Test {
 
   // Loads png, which must give an image, and returns its pixels.
   static Bytes pixels_of(const std::string& png) {
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     if (!result) {
       ADD_FAILURE() << result.error();
       return {};
@@ -75,7 +70,7 @@ class RasterLoadingTest : public ::testing::Test {
   }
 
   static std::string error_of(const std::string& png) {
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     if (result) {
       ADD_FAILURE() << "loaded";
       return {};
@@ -264,21 +259,21 @@ TEST_F(RasterLoadingTest, PixelLimitIsCheckedFromTheHeader) {
     // Nothing past the header is needed to stop here.
     const std::string png = testing::png_header_only(c.width, c.height, 16, PngColor::rgba) +
                             testing::png_chunk("IDAT", "") + testing::png_chunk("IEND", "");
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     ASSERT_TRUE(result.has_value()) << result.error();
     auto* limit = std::get_if<RasterLimit>(&*result);
     ASSERT_NE(limit, nullptr);
-    EXPECT_EQ(limit->warning, message("raster exceeds pixel limit"));
+    EXPECT_EQ(limit->warning, "raster exceeds pixel limit");
     EXPECT_EQ(limit->width, c.width);
     EXPECT_EQ(limit->height, c.height);
   }
   // And a complete file of that size stops there too.
-  auto result = load_page_raster_from_bytes(
-      kPath, PngBuilder(5000, 5001, 1, PngColor::grey).solid({1}).build());
+  auto result =
+      load_page_raster_from_bytes(PngBuilder(5000, 5001, 1, PngColor::grey).solid({1}).build());
   ASSERT_TRUE(result.has_value()) << result.error();
   auto* limit = std::get_if<RasterLimit>(&*result);
   ASSERT_NE(limit, nullptr);
-  EXPECT_EQ(limit->warning, message("raster exceeds pixel limit"));
+  EXPECT_EQ(limit->warning, "raster exceeds pixel limit");
   EXPECT_EQ(limit->height, 5001u);
 }
 
@@ -290,7 +285,7 @@ TEST_F(RasterLoadingTest, PagesAtThePixelLimitDecode) {
   for (Case c : {Case{5000, 5000}, Case{25'000'000, 1}}) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
     const std::string png = PngBuilder(c.width, c.height, 1, PngColor::grey).solid({1}).build();
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     ASSERT_TRUE(result.has_value()) << result.error();
     auto* loaded = std::get_if<LoadedRaster>(&*result);
     ASSERT_NE(loaded, nullptr);
@@ -396,8 +391,8 @@ TEST_F(RasterLoadingTest, BrokenImageDataFailsTheDecode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string error = error_of(c.bytes);
-    EXPECT_TRUE(error.starts_with(message("decode PNG: "))) << error;
-    EXPECT_GT(error.size(), message("decode PNG: ").size());
+    EXPECT_TRUE(error.starts_with("decode PNG: ")) << error;
+    EXPECT_GT(error.size(), std::string_view("decode PNG: ").size());
   }
 }
 
@@ -421,7 +416,7 @@ class RasterProfileTest : public RasterLoadingTest {
  protected:
   // The profile bytes that reached the image's colour space (empty: sRGB).
   static Bytes kept_profile(const std::string& png) {
-    auto result = load_page_raster_from_bytes(kPath, png);
+    auto result = load_page_raster_from_bytes(png);
     if (!result) {
       ADD_FAILURE() << result.error();
       return {};
@@ -675,12 +670,12 @@ TEST_F(RasterLoadingTest, TruncationAnywhereIsAnErrorUntilTheImageDataEnds) {
     for (std::size_t size = 0; size < png.size(); ++size) {
       SCOPED_TRACE(::testing::Message() << "IDAT chunks of " << idat_size << " bytes, cut to "
                                         << size << " of " << png.size());
-      auto result = load_page_raster_from_bytes(kPath, std::string_view(png).substr(0, size));
+      auto result = load_page_raster_from_bytes(std::string_view(png).substr(0, size));
       if (size < first_image_data + 8) {
         ASSERT_FALSE(result.has_value());
-        EXPECT_TRUE(result.error().starts_with(message("read PNG header: "))) << result.error();
+        EXPECT_TRUE(result.error().starts_with("read PNG header: ")) << result.error();
       } else if (!result.has_value()) {
-        EXPECT_TRUE(result.error().starts_with(message("decode PNG: "))) << result.error();
+        EXPECT_TRUE(result.error().starts_with("decode PNG: ")) << result.error();
         EXPECT_FALSE(decoded) << "refused after a shorter cut decoded";
         EXPECT_TRUE(size < image_data_end) << result.error();
       } else {
@@ -722,10 +717,6 @@ class RasterFileTest : public RasterLoadingTest {
     return path;
   }
 
-  static std::string prefixed(const std::string& path, std::string_view text) {
-    return "recognize Vision PNG '" + path + "': " + std::string(text);
-  }
-
   std::string folder_;
 };
 
@@ -755,7 +746,7 @@ TEST_F(RasterFileTest, EncodedSizeLimitIsInclusive) {
     ASSERT_TRUE(over_result.has_value()) << over_result.error();
     auto* limit = std::get_if<RasterLimit>(&*over_result);
     ASSERT_NE(limit, nullptr);
-    EXPECT_EQ(limit->warning, prefixed(over, "encoded PNG exceeds limit"));
+    EXPECT_EQ(limit->warning, "encoded PNG exceeds limit");
     EXPECT_EQ(limit->width, 0u);
     EXPECT_EQ(limit->height, 0u);
   }
@@ -773,7 +764,7 @@ TEST_F(RasterFileTest, UnreadablePathsFailToReadThePage) {
     SCOPED_TRACE(c.path);
     auto result = load_page_raster(c.path);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), prefixed(c.path, "read page: " + io::system_error_text(c.errnum)));
+    EXPECT_EQ(result.error(), "read page: " + io::system_error_text(c.errnum));
   }
 }
 
@@ -782,8 +773,7 @@ TEST_F(RasterFileTest, FileNameDoesNotDecideTheFormat) {
       write("photo.png", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00 more bytes of JPEG", 30));
   auto result = load_page_raster(jpeg_named_png);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), prefixed(jpeg_named_png, std::string("read PNG header: ") +
-                                                         spng_strerror(SPNG_ESIGNATURE)));
+  EXPECT_EQ(result.error(), std::string("read PNG header: ") + spng_strerror(SPNG_ESIGNATURE));
   const std::string png_named_jpeg =
       write("photo.jpg", PngBuilder(1, 1, 8, PngColor::grey).build());
   auto loaded = load_page_raster(png_named_jpeg);
@@ -794,9 +784,9 @@ TEST_F(RasterFileTest, FileNameDoesNotDecideTheFormat) {
 TEST_F(RasterLoadingTest, ImageFailuresCarryTheStagePrefix) {
   const std::string png = PngBuilder(1, 1, 8, PngColor::grey).build();
   apple::platform_faults() = {.fail_image = true};
-  EXPECT_EQ(error_of(png), message("create CGImage"));
+  EXPECT_EQ(error_of(png), "create CGImage");
   apple::platform_faults() = {.fail_data_provider = true};
-  EXPECT_EQ(error_of(png), message("create CGDataProvider"));
+  EXPECT_EQ(error_of(png), "create CGDataProvider");
   apple::platform_faults() = {};
 }
 
