@@ -13,12 +13,15 @@ resolution it imitates. Its folders:
                 labels and values in ruled boxes, table grids, underlined and
                 isolated fields, check boxes, a header, a coloured stamp
                 (turned or boxed), small print, mixed fonts; some noisy,
-                blurred, JPEG-soft, tinted or thresholded like a fax.
-  lowres/       letters at 72 to 150 dpi and narrow monospace receipts; their
-                PNGs carry the true resolution in pHYs, no pHYs, or a
-                misleading pHYs of 300 dpi (see NAME.meta.json).
+                blurred, JPEG-soft, tinted or thresholded like a fax; most
+                fed a little askew (up to 1.5 degrees).
+  lowres/       letters at 72 to 150 dpi and narrow monospace receipts, each
+                written three times, identical but for pHYs: the true
+                resolution (NAME_phys-true), none (_phys-none) or a misleading
+                300 dpi (_phys-300).
+  skew/         letters at 150 dpi turned 1.5, -3 and 5 degrees.
   backgrounds/  light text on dark, grey on grey, coloured paper, coloured
-                text on colour.
+                text on colour, a gradient.
   lines/        single-line images at 300 dpi with pHYs, English and Korean.
 
 Each page NAME.png comes with NAME.words.json (every word's quad, corners
@@ -462,7 +465,8 @@ class Frame:
 
     def render_arguments(self):
         """convert arguments that put the visible frame on the image stack."""
-        arguments = ["-size", f"{self.width}x{self.height}", f"xc:{self.background}"]
+        background = self.background if ":" in self.background else f"xc:{self.background}"
+        arguments = ["-size", f"{self.width}x{self.height}", background]
         arguments += self.graphics + ["-stroke", "none"]
         for word in self.words:
             arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
@@ -548,7 +552,8 @@ class Stamp:
                  "-define", f"distort:viewport={width}x{height}{left:+d}{top:+d}",
                  "-distort", "SRT", f"{self.frame.width / 2},{self.frame.height / 2} 1 "
                                     f"{self.angle} {self.centre[0]},{self.centre[1]}",
-                 "+repage", ")", "-geometry", f"{left:+d}{top:+d}", "-composite"])
+                 "+repage", ")", "-geometry", f"{left:+d}{top:+d}", "-composite",
+                 "+geometry", "+define", "distort:viewport"])
 
 
 def box_corners(box):
@@ -563,7 +568,9 @@ class Sheet:
     `size` is the PNG's size (the frame is scaled to it); `effects` are applied
     after scaling, in order: ("blur", sigma), ("noise", attenuation),
     ("jpeg", quality), ("threshold", percent). `colour` is "gray", "rgb" or
-    "bilevel"; `phys` the dpi written into pHYs, or None for no pHYs.
+    "bilevel"; `phys` the dpi written into pHYs, or None for no pHYs. `skew`
+    turns the scaled page clockwise by that many degrees about its centre, as
+    a sheet fed askew into a scanner.
     """
     page: Frame
     size: tuple
@@ -575,6 +582,14 @@ class Sheet:
     transcription: bool = False
     langs: str = None
     kind: str = ""
+    skew: float = 0.0
+
+    def skewed(self, x, y):
+        """A point of the scaled page on the final, skewed PNG."""
+        cx, cy = self.size[0] / 2, self.size[1] / 2
+        a = math.radians(self.skew)
+        return (cx + (x - cx) * math.cos(a) - (y - cy) * math.sin(a),
+                cy + (x - cx) * math.sin(a) + (y - cy) * math.cos(a))
 
 
 def write_sheet(sheet, folder, name, seed):
@@ -595,6 +610,10 @@ def write_sheet(sheet, folder, name, seed):
             command += stamp.arguments()
         width, height = sheet.size
         command += ["-resize", f"{width}x{height}!"]
+        if sheet.skew:
+            command += ["-background", page.background, "-virtual-pixel", "background",
+                        "-define", f"distort:viewport={width}x{height}+0+0", "-distort", "SRT", f"{width / 2},{height / 2} 1 {sheet.skew} "
+                                           f"{width / 2},{height / 2}"]
         jpeg = None
         for effect in sheet.effects:
             if effect[0] == "blur":
@@ -625,17 +644,21 @@ def write_sheet(sheet, folder, name, seed):
             command += ["-define", "png:exclude-chunk=date,time,pHYs"]
         prefix = {"gray": "PNG:", "bilevel": "PNG:", "rgb": "PNG24:"}[sheet.colour]
         subprocess.run(command + [prefix + out_png], check=True)
+        with open(out_png, "rb") as f:
+            header = f.read(24)
+        if (int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")) != (
+                width, height):
+            raise RuntimeError(f"{out_png} did not come out {width} x {height}")
         for frame, colours, paths in measured:
             frame.measure(colours, paths)
 
     sx, sy = width / page.width, height / page.height
-    words = []
-    for word in page.words:
-        words.append((word.text, [(x * sx, y * sy) for x, y in box_corners(word.box)]))
+    words = [(word.text, box_corners(word.box)) for word in page.words]
     for stamp in sheet.stamps:
-        for word in stamp.frame.words:
-            corners = [stamp.to_page(x, y) for x, y in box_corners(word.box)]
-            words.append((word.text, [(x * sx, y * sy) for x, y in corners]))
+        words += [(word.text, [stamp.to_page(x, y) for x, y in box_corners(word.box)])
+                  for word in stamp.frame.words]
+    words = [(text, [sheet.skewed(x * sx, y * sy) for x, y in corners])
+             for text, corners in words]
     for text, quad in words:
         if not all(0 <= x <= width and 0 <= y <= height for x, y in quad):
             raise RuntimeError(f"{name}: word {text!r} lies off the page")
@@ -651,7 +674,7 @@ def write_sheet(sheet, folder, name, seed):
     phys = "none" if not sheet.phys else (
         "true" if abs(sheet.phys - sheet.true_dpi) < 0.5 else f"misleading {sheet.phys:g}")
     meta = {"dpi": 300, "true_dpi": round(sheet.true_dpi, 2), "phys": phys,
-            "kind": sheet.kind, "colour": sheet.colour,
+            "kind": sheet.kind, "colour": sheet.colour, "skew": sheet.skew,
             "effects": [list(e) for e in sheet.effects], "words": len(words),
             "stamps": [{"angle": s.angle, "words": len(s.frame.words)} for s in sheet.stamps]}
     with open(os.path.join(folder, name + ".meta.json"), "w") as f:
@@ -683,7 +706,7 @@ def form_style(rng):
         heading_font=rng.choice(heading)[1],
         ink=rng.choice(["black", "black", "#1d3f8c", "#8c1c13", "#2e6b30"]),
         value_ink=rng.choice(["black", "#111111", "#1a1a40"]),
-        label_points=rng.choice([7, 7.5, 8, 9]), value_points=rng.choice([9, 10, 11, 12]))
+        label_points=rng.choice([6.5, 7, 7.5, 8]), value_points=rng.choice([9, 10, 11, 12]))
 
 
 class FormBuilder:
@@ -975,9 +998,10 @@ def make_form(name, index, measurer):
     form = build_form(rng, measurer, paper)
     if colour == "gray" and form.stamp:
         colour = "rgb"  # keep the stamp's colour: a colour scan
+    skew = 0.0 if index % 4 == 0 else round(rng.uniform(-1.5, 1.5), 2)
     return Sheet(form.frame, size, dpi, phys=None if index % 3 == 2 else dpi, colour=colour,
                  effects=effects, stamps=[form.stamp] if form.stamp else [],
-                 kind=f"form {profile}")
+                 kind=f"form {profile}", skew=skew)
 
 
 # ---------------------------------------------------------------- low resolution
@@ -1060,42 +1084,62 @@ def build_receipt(rng, measurer, points):
     return f
 
 
-# pHYs of the low-resolution pages, in turn: the true resolution, none, a misleading 300.
-PHYS_KINDS = ["true", "none", "misleading"]
+# Low-resolution pages: (content, true dpi, effects). Each is written three
+# times, identical but for pHYs (the true resolution, none, a misleading 300),
+# so that what pHYs does can be measured apart from everything else.
+LOWRES = [("letter_a", 72, []), ("letter_b", 96, [("noise", 0.25)]),
+          ("letter_c", 120, [("blur", 0.4), ("jpeg", 60)]), ("letter_d", 150, [("noise", 0.25)]),
+          ("receipt_a", 100, [("blur", 0.4)]), ("receipt_b", 150, [("noise", 0.3)])]
+PHYS_KINDS = ["true", "none", "300"]
+
+
+def content_name(name):
+    """The name of what is drawn: the pHYs variants of a page share it (and their pixels)."""
+    return name.split("_phys-")[0]
 
 
 def make_lowres(name, index, measurer):
-    rng = random.Random(f"{SEED}-{name}")
-    phys_kind = PHYS_KINDS[index % 3]
-    if name.startswith("receipt"):
-        dpi = [100, 120, 150, 150][index % 4]
+    content = content_name(name)
+    rng = random.Random(f"{SEED}-{content}")
+    _, dpi, effects = next(entry for entry in LOWRES if entry[0] == content)
+    if content.startswith("receipt"):
         frame = build_receipt(rng, measurer, rng.choice([9, 10, 11]))
-        effects = [("noise", 0.3)] if index % 2 else [("blur", 0.4)]
-        kind = "receipt"
     else:
-        dpi = [72, 72, 96, 100, 100, 120, 150, 150][index % 8]
         frame = build_letter(rng, measurer, rng.choice([10, 11, 12]))
-        effects = [] if index % 4 == 0 else [("noise", 0.25)] if index % 4 == 1 else [
-            ("blur", 0.4), ("jpeg", 60)]
-        kind = "letter"
     size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
-    phys = {"true": dpi, "none": None, "misleading": 300}[phys_kind]
+    phys = {"true": dpi, "none": None, "300": 300}[name.split("_phys-")[1]]
     return Sheet(frame, size, dpi, phys=phys, colour="gray", effects=effects,
-                 transcription=True, kind=f"{kind} {dpi} dpi")
+                 transcription=True, kind=f"{content.split('_')[0]} {dpi} dpi")
+
+
+# Pages fed askew: (name, degrees clockwise).
+SKEWS = [("skew_a", 1.5), ("skew_b", -3.0), ("skew_c", 5.0)]
+
+
+def make_skewed(name, index, measurer):
+    """A letter at 150 dpi, turned a little, as a sheet fed askew into a scanner."""
+    rng = random.Random(f"{SEED}-{name}")
+    frame = build_letter(rng, measurer, rng.choice([10, 11]))
+    size = (round(frame.width / 2), round(frame.height / 2))
+    return Sheet(frame, size, 150, phys=150, colour="gray", effects=[("noise", 0.2)],
+                 transcription=True, kind="skewed letter 150 dpi",
+                 skew=dict(SKEWS)[name])
 
 
 # ---------------------------------------------------------------- backgrounds
 
 # (name, paper, ink, heading ink, dpi, effects)
 BACKGROUNDS = [
-    ("dark_mode", "#1e1e1e", "#e4e4e4", "#9cdcfe", 150, []),
-    ("navy_notice", "#102a43", "#ffffff", "#ffd54f", 200, [("noise", 0.2)]),
-    ("grey_on_grey", "#9a9a9a", "#5e5e5e", "#4a4a4a", 150, [("noise", 0.25)]),
-    ("faint_print", "#dedede", "#a4a4a4", "#8a8a8a", 200, [("blur", 0.5)]),
-    ("yellow_paper", "#f7e98e", "#1a1a1a", "#7a1f1f", 150, [("noise", 0.3), ("jpeg", 60)]),
-    ("pink_paper", "#f4c2c2", "#1d2f6f", "#1d2f6f", 200, []),
-    ("white_on_red", "#b71c1c", "#ffffff", "#ffe082", 150, []),
-    ("green_on_green", "#cfe8cf", "#2e6b30", "#1b4d1d", 150, [("blur", 0.4)]),
+    ("dark_mode", "#1e1e1e", "#d4d4d4", "#9cdcfe", 96, []),
+    ("navy_notice", "#102a43", "#f0f0f0", "#ffd54f", 120, [("noise", 0.2)]),
+    ("grey_on_grey", "#8c8c8c", "#5a5a5a", "#464646", 120, [("noise", 0.3)]),
+    ("faint_print", "#e6e6e6", "#b4b4b4", "#9a9a9a", 150, [("blur", 0.5)]),
+    ("yellow_paper", "#f7e98e", "#1a1a1a", "#7a1f1f", 120, [("noise", 0.3), ("jpeg", 60)]),
+    ("pink_paper", "#f4c2c2", "#1d2f6f", "#1d2f6f", 150, []),
+    ("white_on_red", "#b71c1c", "#ffffff", "#ffe082", 100, []),
+    ("green_on_green", "#cfe8cf", "#5d9b5f", "#2e6b30", 120, [("blur", 0.4)]),
+    ("red_on_olive", "#7a8f3a", "#b3261e", "#5a0f0a", 120, []),
+    ("gradient", "gradient:#1a1a1a-#e8e8e8", "#8a8a8a", "#777777", 120, []),
 ]
 
 
@@ -1104,7 +1148,7 @@ def build_background_page(rng, measurer, paper, ink, heading_ink, banded):
     regular, bold = rng.choice(SANS + SERIF)
     f = Frame(measurer, LETTER[0], LETTER[1] // 2, paper)
     left, right = 220, LETTER[0] - 220
-    points = rng.choice([11, 12, 14])
+    points = rng.choice([10, 11, 12])
     y = 200
     if banded:
         f.fill_rect(0, 90, LETTER[0], 90 + px(24) * 1.9, "#263238")
@@ -1131,7 +1175,7 @@ def make_background(name, index, measurer):
     rng = random.Random(f"{SEED}-{name}")
     if name == "banded":
         frame = build_background_page(rng, measurer, "#fafafa", "#202020", None, True)
-        dpi, effects, kind = 150, [("noise", 0.2)], "banded"
+        dpi, effects, kind = 120, [("noise", 0.2)], "banded"
     else:
         _, paper, ink, heading, dpi, effects = next(b for b in BACKGROUNDS if b[0] == name)
         frame = build_background_page(rng, measurer, paper, ink, heading, False)
@@ -1165,8 +1209,9 @@ def make_line(name, index, measurer):
 def page_list():
     """Every page of the set: (folder, name, maker, index)."""
     pages = [("forms", f"form_{i:02d}", make_form, i) for i in range(16)]
-    pages += [("lowres", f"letter_{i:02d}", make_lowres, i) for i in range(8)]
-    pages += [("lowres", f"receipt_{i:02d}", make_lowres, i) for i in range(4)]
+    pages += [("lowres", f"{content}_phys-{kind}", make_lowres, i)
+              for i, (content, _, _) in enumerate(LOWRES) for kind in PHYS_KINDS]
+    pages += [("skew", name, make_skewed, i) for i, (name, _) in enumerate(SKEWS)]
     pages += [("backgrounds", b[0], make_background, i) for i, b in enumerate(BACKGROUNDS)]
     pages.append(("backgrounds", "banded", make_background, len(BACKGROUNDS)))
     pages += [("lines", f"korean_{i}", make_line, i) for i in range(2)]
@@ -1180,12 +1225,12 @@ def write_index(output, rows):
              "Made by bench/make_pages.py; boxes known by construction. `dpi` is what the",
              "request sends (300, as hosts do); `true dpi` is the page's real resolution;",
              "`pHYs` says what the PNG's pHYs chunk claims.", "",
-             "| page | size | kind | true dpi | pHYs | colour | effects | words |",
-             "|---|---|---|---|---|---|---|---|"]
+             "| page | size | kind | true dpi | pHYs | skew | colour | effects | words |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for row in sorted(rows, key=lambda r: r["page"]):
         effects = ", ".join(" ".join(str(v) for v in e) for e in row["effects"]) or "-"
         lines.append(f"| {row['page']} | {row['size']} | {row['kind']} | {row['true_dpi']:g} | "
-                     f"{row['phys']} | {row['colour']} | {effects} | {row['words']} |")
+                     f"{row['phys']} | {row['skew']:g} | {row['colour']} | {effects} | {row['words']} |")
     with open(os.path.join(output, "INDEX.md"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -1214,7 +1259,8 @@ def main():
         sketch.measure_notes()
         sheet = maker(name, index, measurer)
         row = write_sheet(sheet, os.path.join(output, folder), name,
-                          seed=random.Random(f"{SEED}-{name}-noise").randint(1, 10 ** 6))
+                          seed=random.Random(f"{SEED}-{content_name(name)}-noise").randint(
+                              1, 10 ** 6))
         print(f"  {folder}/{name}: {row['size']}, {row['words']} words", file=sys.stderr)
         return row
 
