@@ -1,6 +1,7 @@
 // The JSON document of an OcrPage.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 #include "model/ocr_page.h"
 
 namespace pellora::model {
+
+// The longest page document the helper writes; one of exactly this many
+// bytes is written. A page whose document would be longer is cut down
+// first (page/serialize_page.h).
+inline constexpr std::size_t kPageDocumentLimitBytes = 4'194'304;
 
 // Writes the page as one compact JSON object to sink, and nothing after its
 // closing brace. Members come in their fixed order and every member is

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "model/ocr_page.h"
-#include "page/json_buffer.h"
+#include "model/page_encoding.h"
 
 namespace pellora::overlay {
 
 // The helper never writes a longer page document.
-inline constexpr std::size_t kPageDocumentLimitBytes = vision::JsonBuffer::kOutputLimit;
+inline constexpr std::size_t kPageDocumentLimitBytes = model::kPageDocumentLimitBytes;
 // A page document nests nine levels deep (page, blocks, block, lines, line,
 // tokens, token, quad, point); anything much deeper is not one.
 inline constexpr int kPageDocumentDepthLimit = 16;

@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "json/byte_sink.h"
+#include "model/page_encoding.h"
 
 namespace pellora::vision {
 
 class JsonBuffer final : public json::ByteSink {
  public:
   // A document of exactly this many bytes fits.
-  static constexpr std::size_t kOutputLimit = 4'194'304;
+  static constexpr std::size_t kOutputLimit = model::kPageDocumentLimitBytes;
 
   // Starts empty, with no storage reserved.
   JsonBuffer() = default;
