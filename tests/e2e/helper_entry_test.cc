@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/helper_process.h"
+#include "support/temp_folder.h"
 
 namespace pellora {
 namespace {
@@ -25,17 +24,8 @@ constexpr std::string_view kShapeError =
 // A request file in a fresh temporary folder, removed with the fixture.
 class HelperEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pellora-entry-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::string write_file(const std::string& name, std::string_view contents) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
+    return temp_.write(name, contents);
   }
 
   static void expect_failure(const ProcessOutcome& outcome, std::string_view line) {
@@ -44,7 +34,8 @@ class HelperEntryTest : public ::testing::Test {
     EXPECT_EQ(outcome.standard_error, line);
   }
 
-  std::string folder_;
+  testing::TempFolder temp_{"pellora-entry"};
+  const std::string folder_ = temp_.path();
 };
 
 // A capabilities answer: exactly one compact document, no newline.

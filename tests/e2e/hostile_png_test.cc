@@ -2,17 +2,15 @@
 // page document or one error line, never in a crash or a hang. The loading
 // itself is tested in tests/png/hostile_png_test.cc.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/helper_process.h"
 #include "support/png_builder.h"
+#include "support/temp_folder.h"
 
 namespace pellora {
 namespace {
@@ -23,17 +21,8 @@ using namespace std::string_literals;
 
 class HostilePngHelperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pellora-hostile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return temp_.write(name, bytes);
   }
 
   static testing::ProcessOutcome recognize(const std::string& png_path) {
@@ -45,7 +34,8 @@ class HostilePngHelperTest : public ::testing::Test {
     return testing::run_helper(invocation);
   }
 
-  std::string folder_;
+  testing::TempFolder temp_{"pellora-hostile"};
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(HostilePngHelperTest, AnswersWithAPageOrOneErrorLine) {

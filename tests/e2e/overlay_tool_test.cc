@@ -18,6 +18,7 @@
 #include "support/helper_process.h"
 #include "support/page_fixtures.h"
 #include "support/png_builder.h"
+#include "support/temp_folder.h"
 
 namespace pellora::overlay {
 namespace {
@@ -64,19 +65,13 @@ Picture decode_png(const std::string& bytes) {
 class OverlayToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pellora-overlay-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     png_path_ = write_file(
         "page.png", PngBuilder(kWidth, kHeight, 8, PngColor::rgb).solid({255, 255, 255}).build());
     output_path_ = folder_ + "/overlay.png";
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string write_file(const std::string& name, std::string_view contents) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
+    return temp_.write(name, contents);
   }
 
   static ProcessOutcome run_overlay(std::vector<std::string> arguments) {
@@ -94,7 +89,8 @@ class OverlayToolTest : public ::testing::Test {
     EXPECT_FALSE(std::filesystem::exists(output_path_));
   }
 
-  std::string folder_;
+  testing::TempFolder temp_{"pellora-overlay"};
+  const std::string folder_ = temp_.path();
   std::string png_path_;
   std::string output_path_;
 };

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/autorelease_pool.h"
+#include "support/platform_leak_check.h"
 #include "support/recording_sink.h"
 #include "support/scripted_engine.h"
 
 namespace pellora::helper {
 namespace {
 
-class CapabilitiesAnswerTest : public ::testing::Test {
+class CapabilitiesAnswerTest : public testing::PlatformLeakCheck {
  protected:
   std::string answer(std::expected<void, std::string>* outcome, std::size_t refused_run = 0) {
     testing::RecordingSink sink(refused_run);
@@ -23,7 +24,6 @@ class CapabilitiesAnswerTest : public ::testing::Test {
   }
 
   testing::ScopedEngine engine_;
-  std::size_t live_before_ = apple::Object::live_objects();
 };
 
 TEST_F(CapabilitiesAnswerTest, ListsTheRecognizerLanguagesInItsOrder) {

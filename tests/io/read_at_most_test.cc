@@ -3,16 +3,15 @@
 // twice) and never past the cap.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "io/file.h"
+#include "support/temp_folder.h"
 
 namespace pellora::io {
 namespace {
@@ -25,14 +24,8 @@ std::size_t storage_bound(std::size_t bytes) { return std::max(bytes, kShortStri
 
 class ReadAtMostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pellora-read-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string folder_;
+  testing::TempFolder temp_{"pellora-read"};
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(ReadAtMostTest, ReadsARegularFileIntoStorageOfItsSize) {

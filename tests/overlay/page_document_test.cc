@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/page_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace pellora::overlay {
 namespace {
@@ -222,24 +221,17 @@ TEST(PageDocumentTest, NestingIsBoundedAtItsLimit) {
 
 class PageDocumentFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pellora-overlay-document-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // A valid document padded with spaces to size bytes, then tail.
   std::string write_document(std::size_t size, std::string_view tail = "") {
     std::string bytes = valid_document().dump();
     bytes.resize(size, ' ');
     bytes.append(tail);
-    const std::string path = folder_ + "/page.json";
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return temp_.write("page.json", bytes);
   }
 
-  std::string folder_;
+  testing::TempFolder temp_{"pellora-overlay-document"};
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(PageDocumentFileTest, SizeIsBoundedByTheHelpersOutputLimit) {

@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 
 #include "model/vision_language.h"
 #include "platform/autorelease_pool.h"
+#include "support/platform_leak_check.h"
 #include "support/png_builder.h"
 #include "support/scripted_engine.h"
+#include "support/temp_folder.h"
 
 namespace pellora::vision {
 namespace {
@@ -42,21 +42,14 @@ ScriptedObservation line_of(std::string text, float confidence = 0.5f) {
   return {box(0.1, 0.9, 0.5, 0.8), {{std::move(text), confidence, boxes_at(box(0.1, 0.9, 0.2, 0.8))}}};
 }
 
-class RecognizeTest : public ::testing::Test {
+class RecognizeTest : public testing::PlatformLeakCheck {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pellora-recognize-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    png_path_ = folder_ + "/page.png";
+    PlatformLeakCheck::SetUp();
     write_png(testing::PngBuilder(kWidth, kHeight, 8, testing::PngColor::grey).solid({255}).build());
   }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    EXPECT_EQ(apple::Object::live_objects(), live_before_) << "a platform object leaked";
-  }
 
-  void write_png(const std::string& bytes) { std::ofstream(png_path_, std::ios::binary) << bytes; }
+  void write_png(const std::string& bytes) { temp_.write("page.png", bytes); }
 
   HelperRequest::Recognize valid_request() const {
     HelperRequest::Recognize request;
@@ -87,10 +80,10 @@ class RecognizeTest : public ::testing::Test {
     return "recognize Vision PNG '" + png_path_ + "': " + std::string(message);
   }
 
-  std::size_t live_before_ = apple::Object::live_objects();
   testing::ScopedEngine engine_;
-  std::string folder_;
-  std::string png_path_;
+  testing::TempFolder temp_{"pellora-recognize"};
+  const std::string folder_ = temp_.path();
+  const std::string png_path_ = folder_ + "/page.png";
 };
 
 TEST_F(RecognizeTest, RefusesRequestsItDoesNotHonourBeforeOpeningAnything) {

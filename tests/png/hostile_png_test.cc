@@ -6,59 +6,31 @@
 // (tests/e2e/hostile_png_test.cc sends such files through the helper).
 #include <gtest/gtest.h>
 #include <spng.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
 #include "png/raster_loading.h"
+#include "support/platform_leak_check.h"
 #include "support/png_builder.h"
+#include "support/raster_results.h"
+#include "support/temp_folder.h"
 
 namespace pellora::vision {
 namespace {
 
+using testing::error_of;
+using testing::pixels_of;
 using testing::PngBuilder;
 using testing::PngColor;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::string_literals;
 
-class HostilePngTest : public ::testing::Test {
- protected:
-  void SetUp() override { live_before_ = apple::Object::live_objects(); }
-  void TearDown() override { EXPECT_EQ(apple::Object::live_objects(), live_before_); }
-
-  static Bytes pixels_of(std::string_view png) {
-    auto result = load_page_raster_from_bytes(png);
-    if (!result) {
-      ADD_FAILURE() << result.error();
-      return {};
-    }
-    auto* loaded = std::get_if<LoadedRaster>(&*result);
-    if (loaded == nullptr) {
-      ADD_FAILURE() << std::get<RasterLimit>(*result).warning;
-      return {};
-    }
-    return Bytes(loaded->image->rgba().begin(), loaded->image->rgba().end());
-  }
-
-  static std::string error_of(std::string_view png) {
-    auto result = load_page_raster_from_bytes(png);
-    if (result) {
-      ADD_FAILURE() << "loaded";
-      return {};
-    }
-    return result.error();
-  }
-
-  std::size_t live_before_ = 0;
-};
+class HostilePngTest : public testing::PlatformLeakCheck {};
 
 // The raw scanlines of an image with one filter byte per row, for image
 // data written by hand.
@@ -318,13 +290,11 @@ TEST_F(HostilePngTest, DevicesAreReadWithinTheByteLimit) {
 }
 
 TEST_F(HostilePngTest, ANamedPipeWithoutWriterIsReadAsEmpty) {
-  char folder[] = "/tmp/pellora-fifo-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string fifo = std::string(folder) + "/page.png";
+  const testing::TempFolder folder("pellora-fifo");
+  const std::string fifo = folder.path() + "/page.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Blocking here would hang the helper for good: no writer ever comes.
   auto page = load_page_raster(fifo);
-  std::filesystem::remove_all(folder);
   ASSERT_FALSE(page.has_value());
   EXPECT_EQ(page.error(), "read PNG header: "s + spng_strerror(SPNG_IO_EOF));
 }

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <spng.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -17,11 +14,16 @@
 #include "io/system_error.h"
 #include "platform/core_graphics.h"
 #include "png/make_image.h"
+#include "support/platform_leak_check.h"
 #include "support/png_builder.h"
+#include "support/raster_results.h"
+#include "support/temp_folder.h"
 
 namespace pellora::vision {
 namespace {
 
+using testing::error_of;
+using testing::pixels_of;
 using testing::PngBuilder;
 using testing::PngColor;
 using Bytes = std::vector<std::uint8_t>;
@@ -47,39 +49,7 @@ std::string as_string(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Every test ends with every platform object released.
-class RasterLoadingTest : public ::testing::Test {
- protected:
-  void SetUp() override { live_before_ = apple::Object::live_objects(); }
-  void TearDown() override { EXPECT_EQ(apple::Object::live_objects(), live_before_); }
-
-  // Loads png, which must give an image, and returns its pixels.
-  static Bytes pixels_of(const std::string& png) {
-    auto result = load_page_raster_from_bytes(png);
-    if (!result) {
-      ADD_FAILURE() << result.error();
-      return {};
-    }
-    auto* loaded = std::get_if<LoadedRaster>(&*result);
-    if (loaded == nullptr) {
-      ADD_FAILURE() << std::get<RasterLimit>(*result).warning;
-      return {};
-    }
-    EXPECT_EQ(loaded->image->width(), loaded->width);
-    EXPECT_EQ(loaded->image->height(), loaded->height);
-    return Bytes(loaded->image->rgba().begin(), loaded->image->rgba().end());
-  }
-
-  static std::string error_of(const std::string& png) {
-    auto result = load_page_raster_from_bytes(png);
-    if (result) {
-      ADD_FAILURE() << "loaded";
-      return {};
-    }
-    return result.error();
-  }
-
-  std::size_t live_before_ = 0;
-};
+class RasterLoadingTest : public testing::PlatformLeakCheck {};
 
 // ---------------------------------------------------------------------------
 // Pixel conversion
@@ -696,20 +666,8 @@ TEST_F(RasterLoadingTest, TruncationAnywhereIsAnErrorUntilTheImageDataEnds) {
 
 class RasterFileTest : public RasterLoadingTest {
  protected:
-  void SetUp() override {
-    RasterLoadingTest::SetUp();
-    char pattern[] = "/tmp/raster_loading_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    RasterLoadingTest::TearDown();
-  }
-
   std::string write(const std::string& name, const std::string& bytes, off_t size = -1) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = temp_.write(name, bytes);
     // Growing the file leaves a hole: a large file that takes no space.
     if (size >= 0) {
       EXPECT_EQ(::truncate(path.c_str(), size), 0);
@@ -717,7 +675,8 @@ class RasterFileTest : public RasterLoadingTest {
     return path;
   }
 
-  std::string folder_;
+  testing::TempFolder temp_{"pellora-raster"};
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(RasterFileTest, ReadsAndDecodesTheFile) {

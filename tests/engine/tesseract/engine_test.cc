@@ -12,7 +12,6 @@
 #include <cstring>
 #include <expected>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -23,6 +22,8 @@
 #include "platform/core_graphics.h"
 #include "platform/foundation.h"
 #include "platform/vision.h"
+#include "support/platform_leak_check.h"
+#include "support/temp_folder.h"
 
 // The fixtures in tests/data were drawn with ImageMagick 6 and the DejaVu
 // Sans font (Droid Sans Fallback for Japanese), saved with -strip:
@@ -116,28 +117,17 @@ class StandardErrorCapture {
 // files (or other files), removed afterwards.
 class ScratchDataFolder {
  public:
-  ScratchDataFolder() {
-    std::string pattern = ::testing::TempDir() + "tessdata-XXXXXX";
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDataFolder(const ScratchDataFolder&) = delete;
-  ScratchDataFolder& operator=(const ScratchDataFolder&) = delete;
-
   void link_installed(const std::string& code) const {
     std::filesystem::create_symlink(kSystemData + "/" + code + ".traineddata",
-                                    path_ + "/" + code + ".traineddata");
+                                    path() + "/" + code + ".traineddata");
   }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+    folder_.write(name, bytes);
   }
-  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  testing::TempFolder folder_{"tessdata"};
 };
 
 using Corners = std::array<CGPoint, 4>;  // top-left, top-right, bottom-right, bottom-left
@@ -235,15 +225,15 @@ void expect_inside(const Corners& inner, const Corners& outer) {
   EXPECT_GE(inner[3].y, outer[3].y);
 }
 
-class TesseractEngineTest : public ::testing::Test {
+class TesseractEngineTest : public testing::PlatformLeakCheck {
  protected:
   void SetUp() override {
-    live_at_start_ = Object::live_objects();
+    PlatformLeakCheck::SetUp();
     pool_.emplace();
   }
   void TearDown() override {
     pool_.reset();
-    EXPECT_EQ(Object::live_objects(), live_at_start_) << "platform objects leaked";
+    PlatformLeakCheck::TearDown();
   }
 
   // One engine on the installed data for the whole suite: loading language
@@ -264,7 +254,6 @@ class TesseractEngineTest : public ::testing::Test {
   }
 
  private:
-  std::size_t live_at_start_ = 0;
   std::optional<AutoreleasePool> pool_;
 };
 
