@@ -9,7 +9,7 @@
 #
 # Usage: bench/make_pages.sh OUTPUT_FOLDER [--only SUBSTRING] [--jobs N]
 # Keep OUTPUT_FOLDER out of the repository (e.g. /work/gen). The same pages
-# come out on every run; about a minute and a half on two cores.
+# come out on every run, byte for byte; about two minutes on two busy cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
