@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cassert>
 #include <cmath>
 #include <cstring>
-
 
 namespace pellora::json {
 namespace {
@@ -168,15 +168,37 @@ void JsonWriter::put_slow(std::string_view bytes) {
   }
 }
 
+inline void JsonWriter::separate() {
+  if (open_.empty()) return;
+  if (open_.back() & kHasValue) put(',');
+  open_.back() |= kHasValue;
+}
+
 inline void JsonWriter::before_value() {
   if (after_key_) {
     after_key_ = false;
     return;
   }
-  if (!has_value_.empty()) {
-    if (has_value_.back()) put(',');
-    has_value_.back() = 1;
+  if (open_.empty()) {
+    assert(!started_ && "one value at the top");
+    started_ = true;
+    return;
   }
+  assert(!(open_.back() & kObject) && "a member's value follows its key");
+  separate();
+}
+
+void JsonWriter::open(std::uint8_t kind) {
+  before_value();
+  put(kind == kObject ? '{' : '[');
+  open_.push_back(kind);
+}
+
+void JsonWriter::close(std::uint8_t kind) {
+  assert(!open_.empty() && (open_.back() & kObject) == kind && !after_key_ &&
+         "an end call closes the innermost open container of its kind");
+  open_.pop_back();
+  put(kind == kObject ? '}' : ']');
 }
 
 // After a refusal every call returns at once: nothing more can reach the
@@ -184,33 +206,29 @@ inline void JsonWriter::before_value() {
 
 void JsonWriter::begin_object() {
   if (error_) return;
-  before_value();
-  put('{');
-  has_value_.push_back(0);
+  open(kObject);
 }
 
 void JsonWriter::end_object() {
   if (error_) return;
-  has_value_.pop_back();
-  put('}');
+  close(kObject);
 }
 
 void JsonWriter::begin_array() {
   if (error_) return;
-  before_value();
-  put('[');
-  has_value_.push_back(0);
+  open(0);
 }
 
 void JsonWriter::end_array() {
   if (error_) return;
-  has_value_.pop_back();
-  put(']');
+  close(0);
 }
 
 void JsonWriter::key(std::string_view name) {
   if (error_) return;
-  before_value();
+  assert(!open_.empty() && (open_.back() & kObject) && !after_key_ &&
+         "a key stands directly in an object, before its value");
+  separate();
   after_key_ = true;
   // Names are short and plain: quoted, with the colon, in one go.
   if (name.size() + 3 <= staged_.size() - staged_size_ &&
@@ -306,6 +324,8 @@ void JsonWriter::boolean(bool value) {
 }
 
 std::expected<void, std::string> JsonWriter::finish() {
+  assert((error_ || (started_ && open_.empty() && !after_key_)) &&
+         "finish() ends one complete value");
   flush();
   if (error_) return std::unexpected(*error_);
   return {};

@@ -7,6 +7,14 @@
 // finite. The writer streams straight into its sink, in runs of at most
 // kRunBytes, and stops at the first refused run: every later call is
 // ignored and finish() returns the sink's error unchanged.
+//
+// The calls must spell one well-formed value: every begin_object() or
+// begin_array() closed by the matching end call, innermost first; in an
+// object, key() and then exactly one value (a scalar or a container) per
+// member; key() nowhere else; one value at the top, complete before
+// finish(). The writer does not check this in release builds (a misnested
+// document is simply wrong, and an end call with nothing open is undefined
+// behaviour); debug builds assert it. After a refusal nothing is checked.
 #pragma once
 
 #include <array>
@@ -53,6 +61,10 @@ class JsonWriter {
 
  private:
   void before_value();
+  // The comma before every member or element but the first.
+  void separate();
+  void open(std::uint8_t kind);
+  void close(std::uint8_t kind);
   void put(std::string_view bytes);
   void put_slow(std::string_view bytes);
   // A string value or name, quoted and escaped.
@@ -64,9 +76,14 @@ class JsonWriter {
   std::optional<std::string> error_;
   std::array<char, kRunBytes> staged_;
   std::size_t staged_size_ = 0;
-  // One entry per open container: whether a value was written in it yet.
-  std::vector<std::uint8_t> has_value_;
+  // One entry per open container, innermost last: kObject for an object,
+  // and kHasValue once a member or element was written in it.
+  static constexpr std::uint8_t kHasValue = 1;
+  static constexpr std::uint8_t kObject = 2;
+  std::vector<std::uint8_t> open_;
   bool after_key_ = false;
+  // Whether the value at the top has begun.
+  bool started_ = false;
 };
 
 // Appends the compact form of value to out (the number rule of JsonWriter).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "support/recording_sink.h"
@@ -134,6 +135,78 @@ TEST(JsonWriterTest, StopsAtTheFirstRefusedRun) {
   EXPECT_EQ(sink.runs_seen(), 3u);  // nothing offered after the refusal
   EXPECT_EQ(sink.text().size(), 2 * JsonWriter::kRunBytes);
 }
+
+#ifndef NDEBUG
+// Debug builds stop at the first call that breaks the nesting rules.
+TEST(JsonWriterDeathTest, DebugBuildsStopAtMisnestedCalls) {
+  struct Case {
+    const char* name;
+    std::function<void(JsonWriter&)> calls;
+    const char* assertion;
+  };
+  const Case cases[] = {
+      {"end with nothing open", [](JsonWriter& w) { w.end_object(); }, "innermost open"},
+      {"array closed as object",
+       [](JsonWriter& w) {
+         w.begin_array();
+         w.end_object();
+       },
+       "innermost open"},
+      {"object closed as array",
+       [](JsonWriter& w) {
+         w.begin_object();
+         w.end_array();
+       },
+       "innermost open"},
+      {"end right after a key",
+       [](JsonWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.end_object();
+       },
+       "innermost open"},
+      {"key at the top", [](JsonWriter& w) { w.key("a"); }, "directly in an object"},
+      {"key in an array",
+       [](JsonWriter& w) {
+         w.begin_array();
+         w.key("a");
+       },
+       "directly in an object"},
+      {"two keys in a row",
+       [](JsonWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.key("b");
+       },
+       "directly in an object"},
+      {"member value without a key",
+       [](JsonWriter& w) {
+         w.begin_object();
+         w.null();
+       },
+       "follows its key"},
+      {"two values at the top",
+       [](JsonWriter& w) {
+         w.null();
+         w.null();
+       },
+       "one value at the top"},
+      {"finish inside an array", [](JsonWriter& w) { w.begin_array(); }, "complete value"},
+      {"finish before any value", [](JsonWriter&) {}, "complete value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          RecordingSink sink;
+          JsonWriter writer(sink);
+          c.calls(writer);
+          (void)writer.finish();
+        },
+        c.assertion);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace pellora::json
