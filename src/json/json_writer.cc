@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "json/grammar.h"
+
 namespace pellora::json {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -273,19 +273,7 @@ void JsonWriter::put_string(std::string_view text) {
     if (!kNeedsEscape[byte]) continue;
     put(text.substr(plain_start, i - plain_start));
     plain_start = i + 1;
-    switch (byte) {
-      case '"': put("\\\""); break;
-      case '\\': put("\\\\"); break;
-      case '\b': put("\\b"); break;
-      case '\t': put("\\t"); break;
-      case '\n': put("\\n"); break;
-      case '\f': put("\\f"); break;
-      case '\r': put("\\r"); break;
-      default: {
-        const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-        put(std::string_view(escape, 6));
-      }
-    }
+    put(string_escape(byte).view());
   }
   put(text.substr(plain_start));
   put('"');

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "json/grammar.h"
+
 namespace pellora::protocol {
 namespace {
 
@@ -54,8 +56,6 @@ std::string_view wrong_token_description(Expecting expecting) {
   return "syntax error";
 }
 
-bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 constexpr std::array<std::string_view, 3> kLiterals = {"true", "false", "null"};
 
 // Where the literal began when the lexer gave up on it at offset stop, if
@@ -96,7 +96,7 @@ std::size_t token_start(std::string_view document, std::size_t stop, std::string
 
 // The comma before offset when only whitespace separates them.
 std::optional<std::size_t> comma_before(std::string_view document, std::size_t offset) {
-  while (offset > 0 && is_json_whitespace(document[offset - 1])) --offset;
+  while (offset > 0 && json::is_json_whitespace(document[offset - 1])) --offset;
   if (offset > 0 && document[offset - 1] == ',') return offset - 1;
   return std::nullopt;
 }

@@ -3,36 +3,12 @@
 #include <limits>
 #include <utility>
 
+#include "json/grammar.h"
+
 namespace pellora::protocol {
 namespace {
 
 constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
-
-void append_control_escape(std::string& out, unsigned char byte) {
-  switch (byte) {
-    case '\b':
-      out += "\\b";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    default:
-      break;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u00";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
-}
 
 bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
@@ -111,11 +87,8 @@ std::string describe_value(const JsonValueSummary& value) {
   out.reserve(out.size() + value.text.size() + 1);
   for (const char c : value.text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (is_control(byte)) {
-      append_control_escape(out, byte);
+    if (c == '"' || c == '\\' || is_control(byte)) {
+      out += json::string_escape(byte).view();
     } else {
       out += c;
     }
@@ -130,7 +103,7 @@ std::string printable(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (is_control(byte)) {
-      append_control_escape(out, byte);
+      out += json::string_escape(byte).view();
     } else {
       out += c;
     }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "json/grammar.h"
 #include "protocol/json_syntax_error.h"
 
 namespace pellora::protocol {
@@ -16,7 +17,6 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool is_json_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A byte iterator that records how far the parser has read, so that events
@@ -212,7 +212,7 @@ class RequestDocumentHandler {
 
   [[nodiscard]] std::size_t first_byte_after_document() const {
     std::size_t i = document_end_;
-    while (i < input_.size() && is_json_whitespace(input_[i])) ++i;
+    while (i < input_.size() && json::is_json_whitespace(input_[i])) ++i;
     return i;
   }
 
