@@ -20,14 +20,4 @@ void Object::release() noexcept {
 
 std::size_t Object::live_objects() noexcept { return live_object_count; }
 
-void objc_release(Object* object) noexcept {
-  if (object == nullptr) std::abort();
-  object->release();
-}
-
-void CFRelease(Object* object) noexcept {
-  if (object == nullptr) std::abort();
-  object->release();
-}
-
 }  // namespace pellora::apple

@@ -36,9 +36,4 @@ class Object {
   std::size_t references_ = 1;
 };
 
-// The runtime's release calls. Releasing null is a programming error and
-// ends the process, as it does on the platform this layer stands in for.
-void objc_release(Object* object) noexcept;
-void CFRelease(Object* object) noexcept;
-
 }  // namespace pellora::apple

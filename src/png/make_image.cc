@@ -14,38 +14,26 @@ std::expected<apple::Ref<apple::CGImage>, std::string> make_image(
       [](void* bytes, std::size_t) { delete[] static_cast<std::uint8_t*>(bytes); });
 
   Ref<CGDataProvider> provider = CGDataProviderCreateWithCFData(data.get());
-  if (!provider) {
-    data.reset();
-    return std::unexpected(std::string("create CGDataProvider"));
-  }
+  if (!provider) return std::unexpected(std::string("create CGDataProvider"));
 
   Ref<CGColorSpace> space;
   if (icc_profile.has_value() && icc_profile->size() <= kIccProfileLimitBytes) {
     Ref<CFData> profile = CFDataCreate(nullptr, icc_profile->data(), icc_profile->size());
     Ref<CGColorSpace> from_profile = CGColorSpaceCreateWithICCData(profile.get());
-    profile.reset();
     // The recognizer reads RGB samples; a profile of another model would
     // describe them wrongly, so it is dropped rather than trusted.
     if (CGColorSpaceGetModel(from_profile.get()) == kCGColorSpaceModelRGB) {
       space = std::move(from_profile);
     }
-    from_profile.reset();
   }
   if (!space) {
     space = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
-    if (!space) {
-      provider.reset();
-      data.reset();
-      return std::unexpected(std::string("create sRGB color space"));
-    }
+    if (!space) return std::unexpected(std::string("create sRGB color space"));
   }
 
   Ref<CGImage> image =
       CGImageCreate(raster.width, raster.height, 8, 32, std::size_t{raster.width} * 4, space.get(),
                     kCGImageAlphaLast, provider.get(), nullptr, false, kCGRenderingIntentDefault);
-  space.reset();
-  provider.reset();
-  data.reset();
   if (!image) return std::unexpected(std::string("create CGImage"));
   return image;
 }
