@@ -24,15 +24,20 @@ bool PngChunk::crc_matches() const noexcept {
 
 bool has_png_signature(std::string_view png) noexcept { return png.starts_with(kPngSignature); }
 
+std::optional<PngChunkHead> png_chunk_head_at(std::string_view png, std::size_t offset) noexcept {
+  if (offset > png.size() || png.size() - offset < kPngChunkHeadBytes) return std::nullopt;
+  return PngChunkHead{read_u32(png, offset), png.substr(offset + 4, 4)};
+}
+
 std::optional<PngChunk> png_chunk_at(std::string_view png, std::size_t offset) noexcept {
-  if (offset > png.size() || png.size() - offset < kPngChunkOverheadBytes) return std::nullopt;
-  const std::uint32_t length = read_u32(png, offset);
-  if (length > kPngChunkLengthLimit) return std::nullopt;
-  if (png.size() - offset - kPngChunkOverheadBytes < length) return std::nullopt;
+  const std::optional<PngChunkHead> head = png_chunk_head_at(png, offset);
+  if (!head || head->length > kPngChunkLengthLimit) return std::nullopt;
+  if (png.size() - offset < kPngChunkOverheadBytes + std::size_t{head->length}) return std::nullopt;
+  const std::size_t data_at = offset + kPngChunkHeadBytes;
   PngChunk chunk;
-  chunk.type = png.substr(offset + 4, 4);
-  chunk.data = png.substr(offset + 8, length);
-  chunk.stored_crc = read_u32(png, offset + 8 + length);
+  chunk.type = head->type;
+  chunk.data = png.substr(data_at, head->length);
+  chunk.stored_crc = read_u32(png, data_at + head->length);
   return chunk;
 }
 

@@ -11,6 +11,8 @@
 namespace pellora::vision {
 
 inline constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+// Length field and type ahead of a chunk's data.
+inline constexpr std::size_t kPngChunkHeadBytes = 8;
 // Length field, type and CRC around a chunk's data.
 inline constexpr std::size_t kPngChunkOverheadBytes = 12;
 // The format caps a chunk's data at 2^31 - 1 bytes.
@@ -35,8 +37,19 @@ struct PngChunk {
   [[nodiscard]] bool crc_matches() const noexcept;
 };
 
+// The length field and type that open a chunk.
+struct PngChunkHead {
+  std::uint32_t length = 0;
+  std::string_view type;  // 4 bytes
+};
+
 // Whether png begins with the eight signature bytes.
 [[nodiscard]] bool has_png_signature(std::string_view png) noexcept;
+
+// The length field and type at offset in png; nothing when those 8 bytes
+// would run past its end. The length is as stored, unchecked.
+[[nodiscard]] std::optional<PngChunkHead> png_chunk_head_at(std::string_view png,
+                                                            std::size_t offset) noexcept;
 
 // The chunk whose length field starts at offset in png; nothing when its
 // header, data or CRC would run past the end of png or its length is over
