@@ -30,7 +30,7 @@ using Decoder = std::unique_ptr<spng_ctx, DecoderFree>;
 
 // The decoder reads the file through the chunk filter, which copies each
 // piece it asks for (at most a few kilobytes at a time) out of the bytes
-// in memory.
+// in memory, or for the image data out of what it inflated.
 int read_filtered(spng_ctx*, void* filter, void* destination, std::size_t length) {
   const bool read = static_cast<PngChunkFilter*>(filter)->read(
       std::span(static_cast<std::uint8_t*>(destination), length));
@@ -38,9 +38,9 @@ int read_filtered(spng_ctx*, void* filter, void* destination, std::size_t length
 }
 
 // The decoder settings. The memory setting also bounds any single chunk.
-// Critical chunks with a bad CRC are refused (the filter passes on no
-// ancillary chunk but tRNS, which is dropped when its CRC is bad); the zlib
-// checksums of the image data are checked.
+// The decoder computes no CRC and no zlib checksum (the context is made
+// with SPNG_CTX_IGNORE_ADLER32): the filter checks the file's own and gives
+// the decoder image data of its making (chunk_filter.h).
 int configure(spng_ctx* decoder, PngChunkFilter& filter) {
   if (int status = spng_set_image_limits(decoder, kDecoderSideLimit, kDecoderSideLimit)) {
     return status;
@@ -49,7 +49,7 @@ int configure(spng_ctx* decoder, PngChunkFilter& filter) {
           spng_set_chunk_limits(decoder, kDecoderMemoryLimitBytes, kDecoderMemoryLimitBytes)) {
     return status;
   }
-  if (int status = spng_set_crc_action(decoder, SPNG_CRC_ERROR, SPNG_CRC_DISCARD)) return status;
+  if (int status = spng_set_crc_action(decoder, SPNG_CRC_USE, SPNG_CRC_USE)) return status;
   if (int status = spng_set_option(decoder, SPNG_KEEP_UNKNOWN_CHUNKS, 0)) return status;
   return spng_set_png_stream(decoder, read_filtered, &filter);
 }
@@ -168,14 +168,19 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_v
 
   // Declared first so that it outlives the decoder reading through it.
   PngChunkFilter filter(png_bytes);
-  Decoder decoder(spng_ctx_new2(&budget_allocator, 0));
+  // When the filter ends the file at a fault, the decoder reports only the
+  // end of the file: the fault is the reason.
+  const auto reason = [&](int status) {
+    return decoder_text(filter.fault() != 0 ? filter.fault() : status);
+  };
+  Decoder decoder(spng_ctx_new2(&budget_allocator, SPNG_CTX_IGNORE_ADLER32));
   if (!decoder) return fail("read PNG header: " + decoder_text(SPNG_EMEM));
   if (int status = configure(decoder.get(), filter)) {
     return fail("read PNG header: " + decoder_text(status));
   }
   spng_ihdr header{};
   if (int status = read_header(decoder.get(), header)) {
-    return fail("read PNG header: " + decoder_text(status));
+    return fail("read PNG header: " + reason(status));
   }
 
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
@@ -192,7 +197,10 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_v
   if (profile) icc_profile.emplace(*profile);
 
   std::expected<Raster, int> raster = decode_raster(decoder.get(), header);
-  if (!raster) return fail("decode PNG: " + decoder_text(raster.error()));
+  if (!raster) return fail("decode PNG: " + reason(raster.error()));
+  // The decoder stops at the last row; the rest of the image data is read
+  // only now.
+  if (int fault = filter.finish()) return fail("decode PNG: " + decoder_text(fault));
 
   std::expected<apple::Ref<apple::CGImage>, std::string> image =
       make_image(std::move(*raster), icc_profile);

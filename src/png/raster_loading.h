@@ -53,12 +53,20 @@ using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
 // texts:
 //   "read PNG header: <decoder text>"  the decoder refused the header or a
 //                                      critical chunk ahead of the image
-//                                      data (ancillary chunks never reach
-//                                      it; the profile is read on the side
-//                                      and dropped when unusable)
+//                                      data, or one of those fails its CRC
+//                                      (ancillary chunks never reach it;
+//                                      the profile is read on the side and
+//                                      dropped when unusable)
 //   "raster exceeds pixel limit"       RasterLimit, with the header's size
 //   "raster dimensions must be nonzero"
-//   "decode PNG: <decoder text>"       the image data could not be decoded
+//   "decode PNG: <decoder text>"       the image data could not be decoded,
+//                                      or fails a check to the end of its
+//                                      stream (checked_image_data.h): an
+//                                      IDAT chunk's CRC ("invalid chunk
+//                                      checksum"), the stream's checksum or
+//                                      data ("IDAT stream error"), its end
+//                                      ("IDAT stream too short", "end of
+//                                      stream")
 //   make_image's "create ..." texts
 // On success the caller holds the only reference to the image.
 [[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster_from_bytes(

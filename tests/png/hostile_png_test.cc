@@ -225,10 +225,10 @@ TEST_F(HostilePngTest, InvalidFilterTypesFailTheDecodeOnAnyRow) {
   }
 }
 
-// Checksums late in the file. The image data chunks' CRCs are checked up
-// to the chunk that ends the zlib stream: the decoder stops at the stream's
-// end, whose Adler-32 it checks, and reads neither that chunk's CRC nor the
-// end chunk. A tRNS with a bad CRC is dropped with its transparency.
+// Checksums late in the file. Every image data chunk's CRC is checked: the
+// one that ends the zlib stream, and empty ones after it, included. The end
+// chunk, which the decoder is never given, is not read. A tRNS with a bad
+// CRC is dropped with its transparency.
 TEST_F(HostilePngTest, BadChecksumsLateInTheFile) {
   const auto base = [] {
     return PngBuilder(2, 2, 8, PngColor::grey)
@@ -263,9 +263,12 @@ TEST_F(HostilePngTest, BadChecksumsLateInTheFile) {
   const std::string crc_error = "decode PNG: "s + spng_strerror(SPNG_ECHUNK_CRC);
   EXPECT_EQ(error_of(flip_crc(split, first_idat)), crc_error);
   EXPECT_EQ(error_of(flip_crc(split, second_idat)), crc_error);
-  EXPECT_EQ(pixels_of(flip_crc(split, last_idat)), expected);
-  EXPECT_EQ(pixels_of(testing::png_with_bad_crc(base().build(), "IDAT")), expected);
-  EXPECT_EQ(pixels_of(flip_crc(trailing_empty, end)), expected);
+  EXPECT_EQ(error_of(flip_crc(split, last_idat)), crc_error);
+  EXPECT_EQ(error_of(testing::png_with_bad_crc(base().build(), "IDAT")), crc_error);
+  EXPECT_EQ(error_of(flip_crc(trailing_empty, end)), crc_error);
+  EXPECT_EQ(error_of(flip_crc(trailing_empty, end + testing::png_chunk("IDAT", "").size())),
+            crc_error);
+  EXPECT_EQ(pixels_of(trailing_empty), expected);
   EXPECT_EQ(pixels_of(testing::png_with_bad_crc(base().build(), "IEND")), expected);
   EXPECT_EQ(pixels_of(testing::png_with_bad_crc(base().build(), "tRNS")), opaque);
 }

@@ -604,10 +604,8 @@ TEST_F(RasterLoadingTest, ChunkLengthsPastTheEndAreErrors) {
 
 // Cut short anywhere, a file is refused by the stage that meets the end:
 // the header up to the first image data chunk's header, the decoding within
-// the image data. Once all the image data is there it decodes as before.
-// The decoder stops reading when it has every scanline, so a cut inside a
-// last IDAT chunk that holds only the end of the stream may go unnoticed;
-// with the stream in one chunk every cut inside it is an error.
+// the image data, up to the last image data chunk's CRC. Once all the image
+// data is there it decodes as before.
 TEST_F(RasterLoadingTest, TruncationAnywhereIsAnErrorUntilTheImageDataEnds) {
   const auto builder = [] {
     return PngBuilder(5, 3, 4, PngColor::palette)
@@ -624,17 +622,15 @@ TEST_F(RasterLoadingTest, TruncationAnywhereIsAnErrorUntilTheImageDataEnds) {
 
   for (std::size_t idat_size : {std::size_t{1} << 20, std::size_t{6}}) {
     const std::string png = builder().idat_size(idat_size).build();
-    // Where the first image data chunk starts and the last one's data ends.
+    // Where the first image data chunk starts and the last one ends.
     std::size_t first_image_data = std::string::npos;
     std::size_t image_data_end = 0;
     for (std::size_t at : testing::png_chunk_offsets(png)) {
       if (png.compare(at + 4, 4, "IDAT") != 0) continue;
       first_image_data = std::min(first_image_data, at);
-      image_data_end = at + 8 + chunk_length(png, at);
+      image_data_end = at + 12 + chunk_length(png, at);
     }
     ASSERT_NE(first_image_data, std::string::npos);
-    const bool one_chunk = first_image_data + 8 + chunk_length(png, first_image_data) ==
-                           image_data_end;
 
     bool decoded = false;
     for (std::size_t size = 0; size < png.size(); ++size) {
@@ -650,9 +646,7 @@ TEST_F(RasterLoadingTest, TruncationAnywhereIsAnErrorUntilTheImageDataEnds) {
         EXPECT_TRUE(size < image_data_end) << result.error();
       } else {
         decoded = true;
-        if (one_chunk) {
-          EXPECT_GE(size, image_data_end);
-        }
+        EXPECT_GE(size, image_data_end);
         const auto& image = std::get<LoadedRaster>(*result).image;
         EXPECT_EQ(Bytes(image->rgba().begin(), image->rgba().end()), expected);
       }
