@@ -56,6 +56,8 @@ TEST_F(HostilePngHelperTest, AnswersWithAPageOrOneErrorLine) {
       {write("image-data-bomb.png", PngBuilder(64, 32, 8, PngColor::grey).image_data(bomb).build()),
        "no_text_detected", ""},
       {write("cut.png", whole.substr(0, whole.size() - 20)), nullptr, "decode PNG: "},
+      {write("bad-image-data-crc.png", testing::png_with_bad_crc(whole, "IDAT")), nullptr,
+       "decode PNG: invalid chunk checksum\n"},
       {write("header.png", testing::png_header_only(5000, 5000, 16, PngColor::rgba)), nullptr,
        "read PNG header: "},
       {folder_, nullptr, "read page: Is a directory (os error 21)"},

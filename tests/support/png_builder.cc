@@ -41,6 +41,11 @@ class Deflater {
   ~Deflater() { deflateEnd(&stream_); }
 
   void add(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
+  // Ends what was added on a byte boundary; returns the stream's length.
+  std::size_t flush() {
+    run({}, Z_FULL_FLUSH);
+    return out_.size();
+  }
   std::string finish() {
     run({}, Z_FINISH);
     return std::move(out_);
@@ -106,6 +111,15 @@ std::string png_chunk(std::string_view type, std::string_view data) {
 std::string zlib_compress(std::string_view bytes) {
   Deflater deflater;
   deflater.add(bytes);
+  return deflater.finish();
+}
+
+std::string zlib_compress_with_tail(std::string_view head, std::string_view tail,
+                                    std::size_t* tail_offset) {
+  Deflater deflater;
+  deflater.add(head);
+  *tail_offset = deflater.flush();
+  deflater.add(tail);
   return deflater.finish();
 }
 

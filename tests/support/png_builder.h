@@ -28,6 +28,12 @@ enum class PngColor : std::uint8_t {
 [[nodiscard]] std::string png_chunk(std::string_view type, std::string_view data);
 // A zlib stream of bytes at the best compression.
 [[nodiscard]] std::string zlib_compress(std::string_view bytes);
+// A zlib stream of head and then tail, flushed to a byte boundary between
+// the two, so that the tail's deflate data starts at a byte of its own,
+// whose offset goes to *tail_offset: damage from there touches the tail
+// alone.
+[[nodiscard]] std::string zlib_compress_with_tail(std::string_view head, std::string_view tail,
+                                                  std::size_t* tail_offset);
 // A zlib stream that inflates to count zero bytes (count at least 1) at
 // deflate's best ratio, about 1,032 to 1: a stored block of up to 258
 // zeros, then one block of matches that each repeat the last 258 bytes.
