@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -69,6 +71,22 @@ void set_recognition_languages(apple::VNRecognizeTextRequest& text_request,
   }
   Ref<apple::NSArray> languages = apple::NSArray::initWithObjects(elements.data(), elements.size());
   text_request.setRecognitionLanguages(languages.get());
+}
+
+// The handler's options: the image's resolution, when its PNG states one
+// (the recognizer then sizes its expectations by it), else none.
+Ref<apple::NSDictionary> handler_options(const std::optional<PngResolution>& resolution) {
+  if (!resolution) return apple::NSDictionary::new_();
+  const Ref<apple::NSNumber> across = apple::NSNumber::numberWithDouble(resolution->across);
+  const Ref<apple::NSNumber> down = apple::NSNumber::numberWithDouble(resolution->down);
+  apple::Object* values[] = {across.get(), down.get()};
+  const std::string_view keys[] = {apple::kCGImagePropertyDPIWidth,
+                                   apple::kCGImagePropertyDPIHeight};
+  const Ref<apple::NSDictionary> properties =
+      apple::NSDictionary::dictionaryWithObjects(values, keys, 2);
+  apple::Object* option_values[] = {properties.get()};
+  const std::string_view option_keys[] = {apple::VNImageOptionProperties};
+  return apple::NSDictionary::dictionaryWithObjects(option_values, option_keys, 1);
 }
 
 // A token per word: its own quad when the recognizer has a convertible box
@@ -147,7 +165,7 @@ std::expected<model::OcrPage, std::string> recognize(apple::VNRecognizeTextReque
 
   Ref<apple::VNImageRequestHandler> handler;
   {
-    Ref<apple::NSDictionary> options = apple::NSDictionary::new_();
+    Ref<apple::NSDictionary> options = handler_options(raster.resolution);
     handler = apple::VNImageRequestHandler::initWithCGImage(image.get(), options.get());
   }
   bool performed;

@@ -1,5 +1,6 @@
 #include "platform/foundation.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "unicode/utf8.h"
@@ -54,7 +55,38 @@ Object* NSArray::firstObject() const noexcept {
   return elements_.empty() ? nullptr : elements_.front();
 }
 
+Ref<NSNumber> NSNumber::numberWithDouble(double value) { return make_object<NSNumber>(value); }
+
 Ref<NSDictionary> NSDictionary::new_() { return make_object<NSDictionary>(); }
+
+Ref<NSDictionary> NSDictionary::dictionaryWithObjects(Object* const* objects,
+                                                      const std::string_view* keys,
+                                                      std::size_t count) {
+  auto dictionary = make_object<NSDictionary>();
+  for (std::size_t i = 0; i < count; ++i) {
+    objects[i]->retain();
+    const auto same_key = [&](const auto& entry) { return entry.first == keys[i]; };
+    auto& entries = dictionary->entries_;
+    if (const auto found = std::ranges::find_if(entries, same_key); found != entries.end()) {
+      found->second->release();
+      found->second = objects[i];
+    } else {
+      entries.emplace_back(std::string(keys[i]), objects[i]);
+    }
+  }
+  return dictionary;
+}
+
+Object* NSDictionary::objectForKey(std::string_view key) const noexcept {
+  for (const auto& [name, value] : entries_) {
+    if (name == key) return value;
+  }
+  return nullptr;
+}
+
+NSDictionary::~NSDictionary() {
+  for (const auto& entry : entries_) entry.second->release();
+}
 
 NSError::NSError(Ref<NSString> description) : description_(std::move(description)) {}
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ref.h"
@@ -76,11 +77,41 @@ class NSArray final : public Object {
   std::vector<Object*> elements_;
 };
 
-// An (always empty) dictionary of options.
+// A number, held as a double.
+class NSNumber final : public Object {
+ public:
+  // numberWithDouble:. Autoreleased on the platform; here the caller's.
+  [[nodiscard]] static Ref<NSNumber> numberWithDouble(double value);
+  [[nodiscard]] double doubleValue() const noexcept { return value_; }
+
+  explicit NSNumber(double value) noexcept : value_(value) {}
+
+ private:
+  double value_;
+};
+
+// An immutable dictionary of objects under string keys (the platform's
+// option and property keys are constant strings), holding one reference
+// to each value.
 class NSDictionary final : public Object {
  public:
+  // An empty dictionary.
   [[nodiscard]] static Ref<NSDictionary> new_();
-  [[nodiscard]] std::size_t count() const noexcept { return 0; }
+  // dictionaryWithObjects:forKeys:count:. Every value is retained; a key
+  // given twice keeps its last value.
+  [[nodiscard]] static Ref<NSDictionary> dictionaryWithObjects(Object* const* objects,
+                                                               const std::string_view* keys,
+                                                               std::size_t count);
+
+  [[nodiscard]] std::size_t count() const noexcept { return entries_.size(); }
+  // objectForKey:. Borrowed; null when the key is absent.
+  [[nodiscard]] Object* objectForKey(std::string_view key) const noexcept;
+
+  NSDictionary() = default;
+  ~NSDictionary() override;
+
+ private:
+  std::vector<std::pair<std::string, Object*>> entries_;
 };
 
 // An error object with a human-readable description.

@@ -36,9 +36,11 @@ class TextEngine {
   [[nodiscard]] virtual std::expected<std::vector<std::string>, std::optional<std::string>>
   supported_languages() = 0;
 
-  // Reads the text of image in the given Vision language tags, synchronously.
+  // Reads the text of image in the given Vision language tags,
+  // synchronously; properties are what the handler was told of the image.
   [[nodiscard]] virtual EnginePerformResult perform(const CGImage& image,
-                                                    std::span<const std::string> languages) = 0;
+                                                    std::span<const std::string> languages,
+                                                    const ImageProperties& properties) = 0;
 };
 
 // Installs the engine every recognizer object of this process uses;

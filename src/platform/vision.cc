@@ -1,6 +1,7 @@
 #include "platform/vision.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/autorelease_pool.h"
@@ -12,6 +13,23 @@ namespace {
 void set_error(NSError** error, const std::optional<std::string>& description) {
   if (error == nullptr) return;
   *error = description ? autorelease(NSError::with_description(*description)) : nullptr;
+}
+
+// A resolution from the properties, when it is a number that can be one.
+std::optional<double> resolution_at(const NSDictionary& properties, std::string_view key) {
+  const auto* number = object_cast<NSNumber>(properties.objectForKey(key));
+  if (number == nullptr) return std::nullopt;
+  const double value = number->doubleValue();
+  if (!std::isfinite(value) || value <= 0) return std::nullopt;
+  return value;
+}
+
+ImageProperties image_properties(NSDictionary* options) {
+  if (options == nullptr) return {};
+  const auto* properties = object_cast<NSDictionary>(options->objectForKey(VNImageOptionProperties));
+  if (properties == nullptr) return {};
+  return {resolution_at(*properties, kCGImagePropertyDPIWidth),
+          resolution_at(*properties, kCGImagePropertyDPIHeight)};
 }
 
 std::unique_ptr<TextEngine>& engine_slot() {
@@ -94,12 +112,14 @@ void VNRecognizeTextRequest::setRecognitionLanguages(NSArray* languages) {
   languages_ = Ref<NSArray>::retain(languages);
 }
 
-VNImageRequestHandler::VNImageRequestHandler(Ref<CGImage> image) : image_(std::move(image)) {}
+VNImageRequestHandler::VNImageRequestHandler(Ref<CGImage> image, ImageProperties properties)
+    : image_(std::move(image)), properties_(properties) {}
 
 Ref<VNImageRequestHandler> VNImageRequestHandler::initWithCGImage(CGImage* image,
-                                                                  NSDictionary* /*options*/) {
+                                                                  NSDictionary* options) {
   if (image == nullptr) return {};
-  return make_object<VNImageRequestHandler>(Ref<CGImage>::retain(image));
+  return make_object<VNImageRequestHandler>(Ref<CGImage>::retain(image),
+                                            image_properties(options));
 }
 
 bool VNImageRequestHandler::performRequests(NSArray* requests, NSError** error) {
@@ -121,7 +141,7 @@ bool VNImageRequestHandler::performRequests(NSArray* requests, NSError** error) 
         if (auto* string = object_cast<NSString>(tag)) languages.emplace_back(string->view());
       }
     }
-    EnginePerformResult run = engine->perform(*image_, languages);
+    EnginePerformResult run = engine->perform(*image_, languages, properties_);
     request->results_.reset();
     if (!run.succeeded) {
       set_error(error, run.error);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core_graphics.h"
@@ -109,10 +110,25 @@ class VNRecognizeTextRequest final : public Object {
   Ref<NSArray> results_;
 };
 
+// The handler's option that carries the image's properties (a dictionary),
+// and the properties it reads there: the resolution in pixels per inch
+// across and down (numbers).
+inline constexpr std::string_view VNImageOptionProperties = "VNImageOptionProperties";
+inline constexpr std::string_view kCGImagePropertyDPIWidth = "DPIWidth";
+inline constexpr std::string_view kCGImagePropertyDPIHeight = "DPIHeight";
+
+// What the handler's options say of the image: its resolution in pixels
+// per inch, across and down, where known.
+struct ImageProperties {
+  std::optional<double> dpi_width;
+  std::optional<double> dpi_height;
+};
+
 class VNImageRequestHandler final : public Object {
  public:
   // alloc + initWithCGImage:options:. The handler keeps its own reference
-  // to the image.
+  // to the image and reads the image's properties from options (a
+  // resolution that is not a finite number above zero is ignored).
   [[nodiscard]] static Ref<VNImageRequestHandler> initWithCGImage(CGImage* image,
                                                                   NSDictionary* options);
   // performRequests:error:. Runs every VNRecognizeTextRequest of the array
@@ -120,10 +136,11 @@ class VNImageRequestHandler final : public Object {
   // autoreleased error in *error when the engine described one.
   [[nodiscard]] bool performRequests(NSArray* requests, NSError** error);
 
-  explicit VNImageRequestHandler(Ref<CGImage> image);
+  VNImageRequestHandler(Ref<CGImage> image, ImageProperties properties);
 
  private:
   Ref<CGImage> image_;
+  ImageProperties properties_;
 };
 
 }  // namespace pellora::apple

@@ -205,7 +205,8 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_v
   std::expected<apple::Ref<apple::CGImage>, std::string> image =
       make_image(std::move(*raster), icc_profile);
   if (!image) return fail(image.error());
-  return LoadedRaster{std::move(*image), header.width, header.height};
+  return LoadedRaster{std::move(*image), header.width, header.height,
+                      read_png_resolution(png_bytes)};
 }
 
 }  // namespace pellora::vision

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "platform/core_graphics.h"
 #include "platform/ref.h"
 #include "png/decoder_memory.h"
+#include "png/resolution.h"
 
 namespace pellora::vision {
 
@@ -29,6 +31,8 @@ struct LoadedRaster {
   apple::Ref<apple::CGImage> image;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The resolution the PNG states, if any (resolution.h).
+  std::optional<PngResolution> resolution;
 };
 
 // A page that stops here: outcome resource_limit with this one warning (a

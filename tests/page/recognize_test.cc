@@ -199,6 +199,22 @@ TEST_F(RecognizeTest, BuildsTheSkeletonForAPageWithoutText) {
   EXPECT_EQ(engine_->performed_height, kHeight);
 }
 
+TEST_F(RecognizeTest, TellsTheRecognizerTheResolutionThePngStates) {
+  // Without a pHYs chunk (the page of SetUp) the recognizer is told nothing.
+  run_page(valid_request());
+  EXPECT_FALSE(engine_->performed_properties.dpi_width || engine_->performed_properties.dpi_height);
+
+  // 2835 and 11811 pixels a metre: 72.009 and 299.9994 per inch.
+  write_png(testing::PngBuilder(kWidth, kHeight, 8, testing::PngColor::grey)
+                .solid({255})
+                .chunk("pHYs", testing::png_phys_data(2835, 11811))
+                .build());
+  run_page(valid_request());
+  ASSERT_TRUE(engine_->performed_properties.dpi_width && engine_->performed_properties.dpi_height);
+  EXPECT_NEAR(*engine_->performed_properties.dpi_width, 72.009, 1e-3);
+  EXPECT_NEAR(*engine_->performed_properties.dpi_height, 299.9994, 1e-3);
+}
+
 TEST_F(RecognizeTest, TurnsAnObservationIntoABlockWithOneLineAndItsWords) {
   std::vector<NSRange> asked;
   ScriptedObservation observation;

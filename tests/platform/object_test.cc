@@ -40,6 +40,28 @@ TEST(RefTest, ArraysHoldTheirOwnReferences) {
   EXPECT_EQ(Object::live_objects(), before);
 }
 
+TEST(RefTest, DictionariesHoldTheirOwnReferences) {
+  const std::size_t before = Object::live_objects();
+  {
+    Ref<NSNumber> first = NSNumber::numberWithDouble(1.5);
+    Ref<NSNumber> second = NSNumber::numberWithDouble(2.5);
+    Object* values[] = {first.get(), second.get(), second.get()};
+    const std::string_view keys[] = {"a", "b", "a"};
+    Ref<NSDictionary> dictionary = NSDictionary::dictionaryWithObjects(values, keys, 3);
+    // The key given twice keeps its last value and lets go of the first.
+    EXPECT_EQ(dictionary->count(), 2u);
+    EXPECT_EQ(first->retain_count(), 1u);
+    EXPECT_EQ(second->retain_count(), 3u);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(object_cast<NSNumber>(dictionary->objectForKey("a"))->doubleValue(), 2.5);
+    EXPECT_EQ(object_cast<NSNumber>(dictionary->objectForKey("b"))->doubleValue(), 2.5);
+    EXPECT_EQ(dictionary->objectForKey("c"), nullptr);
+    EXPECT_EQ(NSDictionary::new_()->count(), 0u);
+  }
+  EXPECT_EQ(Object::live_objects(), before);
+}
+
 TEST(AutoreleasePoolTest, PopReleasesWhatWasAutoreleasedSincePush) {
   const std::size_t before = Object::live_objects();
   {

@@ -275,6 +275,15 @@ PngBuilder& PngBuilder::transparency(std::string payload) {
   return chunk("tRNS", std::move(payload));
 }
 
+std::string png_phys_data(std::uint32_t across, std::uint32_t down, std::uint8_t unit) {
+  std::string data;
+  for (const std::uint32_t value : {across, down}) {
+    for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<char>(value >> shift));
+  }
+  data.push_back(static_cast<char>(unit));
+  return data;
+}
+
 PngBuilder& PngBuilder::icc_profile(std::string_view profile, std::string_view name) {
   std::string data(name);
   data.push_back('\0');

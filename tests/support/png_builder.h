@@ -26,6 +26,10 @@ enum class PngColor : std::uint8_t {
 
 // One chunk as it appears in a file: length, type, data and its CRC.
 [[nodiscard]] std::string png_chunk(std::string_view type, std::string_view data);
+// The nine bytes of a pHYs chunk: pixels per unit across and down, then
+// the unit (1: the metre; 0: none, an aspect ratio only).
+[[nodiscard]] std::string png_phys_data(std::uint32_t across, std::uint32_t down,
+                                        std::uint8_t unit = 1);
 // A zlib stream of bytes at the best compression.
 [[nodiscard]] std::string zlib_compress(std::string_view bytes);
 // A zlib stream of head and then tail, flushed to a byte boundary between

@@ -45,6 +45,7 @@ class ScriptedEngine final : public apple::TextEngine {
   std::vector<std::string> performed_languages;
   std::size_t performed_width = 0;
   std::size_t performed_height = 0;
+  apple::ImageProperties performed_properties;
 
   std::expected<std::vector<std::string>, std::optional<std::string>> supported_languages()
       override {
@@ -52,8 +53,10 @@ class ScriptedEngine final : public apple::TextEngine {
   }
 
   apple::EnginePerformResult perform(const apple::CGImage& image,
-                                     std::span<const std::string> tags) override {
+                                     std::span<const std::string> tags,
+                                     const apple::ImageProperties& properties) override {
     ++perform_calls;
+    performed_properties = properties;
     performed_languages.assign(tags.begin(), tags.end());
     performed_width = image.width();
     performed_height = image.height();

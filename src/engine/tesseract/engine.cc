@@ -108,8 +108,8 @@ class TesseractEngine final : public TextEngine {
     return tags;
   }
 
-  EnginePerformResult perform(const CGImage& image,
-                              std::span<const std::string> languages) override {
+  EnginePerformResult perform(const CGImage& image, std::span<const std::string> languages,
+                              const ImageProperties& /*properties*/) override {
     try {
       return perform_page(image, languages);
     } catch (const std::exception& exception) {

@@ -250,7 +250,7 @@ class TesseractEngineTest : public testing::PlatformLeakCheck {
                                   std::vector<std::string> languages) {
     Ref<CGImage> image = load_fixture(name);
     if (!image) return {false, "fixture missing", std::nullopt};
-    return engine.perform(*image, languages);
+    return engine.perform(*image, languages, {});
   }
 
  private:
@@ -402,7 +402,7 @@ TEST_F(TesseractEngineTest, UnreadableLanguagesFailNamingTheLanguage) {
     SCOPED_TRACE(c.what);
     Ref<CGImage> image = load_fixture("tesseract_english.png");
     StandardErrorCapture standard_error;
-    const EnginePerformResult run = c.engine->perform(*image, c.languages);
+    const EnginePerformResult run = c.engine->perform(*image, c.languages, {});
     EXPECT_EQ(standard_error.finish(), "");
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(run.error, c.error);
@@ -483,7 +483,7 @@ TEST_F(TesseractEngineTest, AnImageTooLargeForTheRecognizerFailsNamingItsSize) {
                                   [bytes](void*, std::size_t) { delete bytes; });
   auto image = make_object<CGImage>(width, height, make_object<CGDataProvider>(std::move(data)),
                                     Ref<CGColorSpace>());
-  const EnginePerformResult run = engine().perform(*image, std::vector<std::string>{"en-US"});
+  const EnginePerformResult run = engine().perform(*image, std::vector<std::string>{"en-US"}, {});
   EXPECT_FALSE(run.succeeded);
   EXPECT_NE(run.error.value_or("").find("32768 x 2"), std::string::npos) << *run.error;
 }
