@@ -73,7 +73,7 @@ std::string recognize_request(const std::string& png_path,
                             {"language_correction", true},
                             {"dpi", 300}};
   for (const std::string& code : codes) {
-    request["languages"].push_back(code == "jpn" ? "ja-JP" : "en-US");
+    request["languages"].push_back(code == "jpn" ? "ja-JP" : code == "kor" ? "ko-KR" : "en-US");
   }
   return request.dump();
 }
@@ -231,6 +231,22 @@ TEST(RecognizeLanguagesTest, ReadsEachScriptWithEnglishAndJapaneseTogether) {
     EXPECT_EQ(page["outcome"], "complete");
     EXPECT_EQ(lines_of(page, c.width, c.height), c.lines);
   }
+}
+
+TEST(RecognizeLanguagesTest, ReadsEveryWordOfALineImageAtTheResolutionItsPngStates) {
+  // One line of Korean, 656 x 60 pixels at 300 ppi stated in its pHYs chunk
+  // (tests/engine/tesseract/page_preparation_test.cc says how it was drawn).
+  const auto page = recognize(fixture("tesseract_korean_line.png"), {"kor"});
+  ASSERT_FALSE(page.is_null());
+  EXPECT_EQ(page["outcome"], "complete");
+  ASSERT_EQ(page["blocks"].size(), 1u);
+  const auto& line = page["blocks"][0]["lines"][0];
+  std::vector<std::string> words;
+  for (const auto& token : line["tokens"]) words.push_back(token["text"].get<std::string>());
+  ASSERT_EQ(words.size(), 5u) << line["text"];
+  EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 4),
+            (std::vector<std::string>{"주문하신", "상품은", "내일", "오전에"}));
+  EXPECT_TRUE(words[4].ends_with("니다")) << words[4];
 }
 
 }  // namespace

@@ -17,13 +17,21 @@
 #include <utility>
 #include <vector>
 
+#include "engine/tesseract/orientation.h"
 #include "engine/tesseract/page_pixels.h"
+#include "engine/tesseract/page_preparation.h"
+#include "engine/tesseract/page_reading.h"
 #include "engine/tesseract/result_lines.h"
 #include "model/vision_language.h"
 #include "unicode/lossy_utf8.h"
 
 namespace pellora::apple {
 namespace {
+
+// A page read upright with a mean confidence below this, or fewer
+// characters than this share of its pieces of ink, may be turned.
+constexpr double kConfidentReading = 0.70;
+constexpr double kReadShare = 0.25;
 
 // Vision's own default when a request names no language.
 constexpr std::string_view kDefaultTag = "en-US";
@@ -90,6 +98,7 @@ class TesseractEngine final : public TextEngine {
 
   // A recognizer interrupted half-way is not trusted with another page.
   void forget_recognizer() noexcept {
+    orientation_.unload();
     if (!api_) return;
     api_.reset();
     loaded_codes_.clear();
@@ -109,9 +118,9 @@ class TesseractEngine final : public TextEngine {
   }
 
   EnginePerformResult perform(const CGImage& image, std::span<const std::string> languages,
-                              const ImageProperties& /*properties*/) override {
+                              const ImageProperties& properties) override {
     try {
-      return perform_page(image, languages);
+      return perform_page(image, languages, properties);
     } catch (const std::exception& exception) {
       forget_recognizer();
       return failure(std::string("the recognizer failed: ") + exception.what());
@@ -182,34 +191,63 @@ class TesseractEngine final : public TextEngine {
     return api_.get();
   }
 
-  EnginePerformResult perform_page(const CGImage& image, std::span<const std::string> languages) {
+  EnginePerformResult perform_page(const CGImage& image, std::span<const std::string> languages,
+                                   const ImageProperties& properties) {
     if (!folder_is_absolute()) return failure(folder_problem());
     auto codes = language_codes(languages);
     if (!codes) return failure(std::move(codes.error()));
-    auto pixels = tesseract_page_pixels(image);
-    if (!pixels) return failure(std::move(pixels.error()));
+    PixHandle page;
+    {
+      auto pixels = tesseract_page_pixels(image);
+      if (!pixels) return failure(std::move(pixels.error()));
+      page = page_pix(*pixels);
+      if (!page) return failure("could not allocate the page image");
+    }
 
     prepare_process_for_tesseract();
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
-    // No resolution is given: the engine is not told the page's, and a fixed
-    // guess misleads the layout analysis (at 300 dpi the two columns of a
-    // screen-resolution page ran together into shared lines). Tesseract
-    // estimates it from the size of the text instead, quietly.
-    recognizer.SetImage(pixels->bytes().data(), pixels->width(), pixels->height(),
-                        pixels->bytes_per_pixel(), pixels->bytes_per_line());
-    if (recognizer.Recognize(nullptr) != 0) {
-      recognizer.Clear();
-      return failure("the recognizer could not read the page");
+    // The resolution down the page: text height is what it is used for.
+    const std::optional<double> declared_ppi =
+        properties.dpi_height ? properties.dpi_height : properties.dpi_width;
+    auto prepared =
+        prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi);
+    if (!prepared) return failure(std::move(prepared.error()));
+
+    PageReading reading = read_page(recognizer, *prepared, 0);
+    if (may_be_turned(reading, *prepared)) {
+      const std::optional<int> turns =
+          orientation_.quarter_turns_to_upright(prepared->image.get(), prepared->resolution);
+      if (turns) {
+        PageReading turned = read_page(recognizer, *prepared, *turns);
+        if (turned.weight() > reading.weight()) reading = std::move(turned);
+      }
     }
-    auto lines = read_lines(recognizer, image.width(), image.height());
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();
-    return {true, std::nullopt, std::move(lines)};
+
+    std::vector<Ref<VNRecognizedTextObservation>> observations;
+    observations.reserve(reading.lines.size());
+    for (RecognizedLine& line : reading.lines) {
+      observations.push_back(make_observation(std::move(line), reading.frame));
+    }
+    return {true, std::nullopt, std::move(observations)};
+  }
+
+  // Whether the page, read upright, may be turned: it has text, and what
+  // was read of it is little or doubtful. Upright text reads with high
+  // confidence, about a character for each piece of ink; turned text reads
+  // as nonsense (180 and 270 degrees) or in a few scraps (90 degrees: the
+  // layout analysis takes its lines for columns of letters).
+  static bool may_be_turned(const PageReading& reading, const PreparedPage& prepared) {
+    if (!prepared.text_height) return false;
+    return reading.mean_confidence() < kConfidentReading ||
+           reading.characters() < kReadShare * static_cast<double>(prepared.text_pieces);
   }
 
   std::string data_folder_;
+  OrientationDetector orientation_{data_folder_};
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string loaded_codes_;
 };

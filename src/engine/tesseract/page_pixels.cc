@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,6 +104,28 @@ std::expected<TesseractPagePixels, std::string> tesseract_page_pixels(const CGIm
     return TesseractPagePixels(w, h, 4, source, std::move(composited));
   }
   return TesseractPagePixels(w, h, 1, {}, std::move(grey));
+}
+
+PixHandle page_pix(const TesseractPagePixels& pixels) {
+  const bool grey = pixels.bytes_per_pixel() == 1;
+  PixHandle pix(pixCreateNoInit(pixels.width(), pixels.height(), grey ? 8 : 32));
+  if (!pix) return pix;
+  // Leptonica keeps each row in 32-bit words holding their bytes most
+  // significant first; rows copied as bytes come out right after one swap
+  // of every word. An RGBA pixel then reads as red, green, blue and alpha
+  // from the top byte down, which is Leptonica's own order.
+  l_uint32* const data = pixGetData(pix.get());
+  const std::size_t words_per_row = static_cast<std::size_t>(pixGetWpl(pix.get()));
+  const std::size_t row_bytes = static_cast<std::size_t>(pixels.bytes_per_line());
+  const std::uint8_t* source = pixels.bytes().data();
+  for (int y = 0; y < pixels.height(); ++y, source += row_bytes) {
+    l_uint32* row = data + static_cast<std::size_t>(y) * words_per_row;
+    row[words_per_row - 1] = 0;  // the padding after a short row
+    std::memcpy(row, source, row_bytes);
+  }
+  pixEndianByteSwap(pix.get());
+  if (!grey) pixSetSpp(pix.get(), 3);
+  return pix;
 }
 
 }  // namespace pellora::apple

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/tesseract/leptonica.h"
 #include "platform/core_graphics.h"
 
 namespace pellora::apple {
@@ -70,5 +71,10 @@ class TesseractPagePixels {
 // buffer is shorter than width x height x 4 bytes.
 [[nodiscard]] std::expected<TesseractPagePixels, std::string> tesseract_page_pixels(
     const CGImage& image);
+
+// The pixels as a Leptonica image: 8 bits a pixel for grey, else 32 bits
+// a pixel with three samples (red, green, blue). Null only when Leptonica
+// cannot allocate it.
+[[nodiscard]] PixHandle page_pix(const TesseractPagePixels& pixels);
 
 }  // namespace pellora::apple

@@ -10,6 +10,7 @@
 
 #include "engine/tesseract/text_line.h"
 #include "unicode/lossy_utf8.h"
+#include "unicode/utf8.h"
 #include "unicode/word_ranges.h"
 
 namespace pellora::apple {
@@ -17,9 +18,7 @@ namespace {
 
 // One line while its words are gathered.
 struct LineInProgress {
-  PixelBox box;
-  float confidence = 0;
-  TesseractTextLine text;
+  RecognizedLine line;
   // Tesseract's own text of the line and how far its words have been found
   // in it: it tells which words stand apart. Depending on the language data
   // it keeps the page's spacing or sets no space between Chinese or
@@ -27,6 +26,7 @@ struct LineInProgress {
   std::string tesseract_text;
   std::size_t cursor = 0;
   bool pending_space = false;
+  bool dropped_word = false;
 
   // Whether the word, as Tesseract spells it, has space before it in the
   // line's text; a word that cannot be found there is taken as spaced.
@@ -46,6 +46,25 @@ float unit_confidence(float percent) noexcept {
   return std::min(scaled, 1.0f);
 }
 
+// Whether a word is what the recognizer makes of a ruled line or a check
+// box rather than text: bars, brackets and the like, with at most some
+// dashes and dots beside them, and no letter or digit.
+bool is_rule_artefact(std::string_view word) {
+  constexpr std::u32string_view kRuleMarks = U"|\u00A6[]{}()\\\u00A9\u00AE\u00A2";
+  constexpr std::u32string_view kBeside = U"_-\u2014\u2013=.,:;'\"`~\u2018\u2019";
+  bool marked = false;
+  while (!word.empty()) {
+    const unicode::Utf8Step step = unicode::next_utf8_step(word);
+    word.remove_prefix(step.length);
+    if (kRuleMarks.find(step.character) != std::u32string_view::npos) {
+      marked = true;
+    } else if (kBeside.find(step.character) == std::u32string_view::npos) {
+      return false;
+    }
+  }
+  return marked;
+}
+
 // Tesseract marks runs against the paragraph's direction with U+200E and
 // U+200F; the words are already in reading order, so the marks go.
 std::string without_direction_marks(std::string text) {
@@ -57,27 +76,11 @@ std::string without_direction_marks(std::string text) {
   return text;
 }
 
-Ref<VNRecognizedTextObservation> make_observation(LineInProgress line, std::size_t width,
-                                                  std::size_t height) {
-  // Tesseract's line box normally holds its words already; uniting keeps
-  // every word box inside its line even when it does not.
-  const auto corners = normalized_corners(united(line.box, line.text.words_box()), width, height);
-  auto shared_line = std::make_shared<const TesseractTextLine>(std::move(line.text));
-  auto candidate = make_object<VNRecognizedText>(
-      NSString::from_utf8(shared_line->text()), line.confidence,
-      [shared_line, width, height](NSRange range) {
-        return shared_line->box_for_range(range, width, height);
-      });
-  std::vector<Ref<VNRecognizedText>> candidates;
-  candidates.push_back(std::move(candidate));
-  return make_object<VNRecognizedTextObservation>(corners[0], corners[1], corners[2], corners[3],
-                                                  std::move(candidates));
-}
-
-PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
+PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level,
+                int left, int top) {
   PixelBox box;
   if (!iterator.BoundingBox(level, &box.left, &box.top, &box.right, &box.bottom)) return {};
-  return box;
+  return {box.left + left, box.top + top, box.right + left, box.bottom + top};
 }
 
 std::string text_at(const tesseract::ResultIterator& iterator,
@@ -88,18 +91,20 @@ std::string text_at(const tesseract::ResultIterator& iterator,
 
 }  // namespace
 
-std::vector<Ref<VNRecognizedTextObservation>> read_lines(tesseract::TessBaseAPI& api,
-                                                         std::size_t width, std::size_t height) {
-  std::vector<Ref<VNRecognizedTextObservation>> observations;
+std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, int top) {
+  std::vector<RecognizedLine> lines;
   std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
-  if (!iterator) return observations;
+  if (!iterator) return lines;
 
   // Held by pointer: the optional form of a struct of strings trips a false
   // may-be-uninitialized warning in g++ 12.
   std::unique_ptr<LineInProgress> line;
   const auto finish_line = [&] {
-    if (line && !line->text.empty()) {
-      observations.push_back(make_observation(std::move(*line), width, height));
+    if (line && !line->line.text.empty()) {
+      // A line whose artefacts were dropped is as wide as its words.
+      line->line.box = line->dropped_word ? line->line.text.words_box()
+                                          : united(line->line.box, line->line.text.words_box());
+      lines.push_back(std::move(line->line));
     }
     line.reset();
   };
@@ -108,8 +113,8 @@ std::vector<Ref<VNRecognizedTextObservation>> read_lines(tesseract::TessBaseAPI&
     if (!line || iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
       finish_line();
       line = std::make_unique<LineInProgress>();
-      line->box = box_at(*iterator, tesseract::RIL_TEXTLINE);
-      line->confidence = unit_confidence(iterator->Confidence(tesseract::RIL_TEXTLINE));
+      line->line.box = box_at(*iterator, tesseract::RIL_TEXTLINE, left, top);
+      line->line.confidence = unit_confidence(iterator->Confidence(tesseract::RIL_TEXTLINE));
       line->tesseract_text = text_at(*iterator, tesseract::RIL_TEXTLINE);
     }
     const std::string word = text_at(*iterator, tesseract::RIL_WORD);
@@ -123,14 +128,31 @@ std::vector<Ref<VNRecognizedTextObservation>> read_lines(tesseract::TessBaseAPI&
       line->pending_space = spaced;
       continue;
     }
+    if (is_rule_artefact(shown)) {
+      line->pending_space = spaced;
+      line->dropped_word = true;
+      continue;
+    }
     line->pending_space = false;
-    const PixelBox box = box_at(*iterator, tesseract::RIL_WORD);
+    const PixelBox box = box_at(*iterator, tesseract::RIL_WORD, left, top);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      line->text.add_word(pieces[i].text, box, i > 0 || spaced);
+      line->line.text.add_word(pieces[i].text, box, i > 0 || spaced);
     }
   } while (iterator->Next(tesseract::RIL_WORD));
   finish_line();
-  return observations;
+  return lines;
+}
+
+Ref<VNRecognizedTextObservation> make_observation(RecognizedLine line, const PageFrame& frame) {
+  const auto corners = frame.normalized_corners(line.box);
+  auto shared_line = std::make_shared<const TesseractTextLine>(std::move(line.text));
+  auto candidate = make_object<VNRecognizedText>(
+      NSString::from_utf8(shared_line->text()), line.confidence,
+      [shared_line, frame](NSRange range) { return shared_line->box_for_range(range, frame); });
+  std::vector<Ref<VNRecognizedText>> candidates;
+  candidates.push_back(std::move(candidate));
+  return make_object<VNRecognizedTextObservation>(corners[0], corners[1], corners[2], corners[3],
+                                                  std::move(candidates));
 }
 
 }  // namespace pellora::apple

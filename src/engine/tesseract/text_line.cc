@@ -21,11 +21,6 @@ char32_t last_character(std::string_view utf8) noexcept {
   return unicode::next_utf8_step(utf8.substr(lead)).character;
 }
 
-double fraction(int coordinate, std::size_t extent) noexcept {
-  const double value = static_cast<double>(coordinate) / static_cast<double>(extent);
-  return std::clamp(value, 0.0, 1.0);
-}
-
 }  // namespace
 
 bool written_without_spaces(char32_t c) noexcept {
@@ -37,21 +32,6 @@ bool written_without_spaces(char32_t c) noexcept {
          (c >= 0xF900 && c <= 0xFAFF) ||    // CJK compatibility ideographs
          (c >= 0xFF01 && c <= 0xFF9F) ||    // full-width forms, half-width katakana
          (c >= 0x20000 && c <= 0x3FFFF);    // supplementary ideographic planes
-}
-
-PixelBox united(PixelBox a, PixelBox b) noexcept {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
-std::array<CGPoint, 4> normalized_corners(PixelBox box, std::size_t width,
-                                          std::size_t height) noexcept {
-  const double left = fraction(box.left, width);
-  const double right = fraction(box.right, width);
-  const double top = 1.0 - fraction(box.top, height);
-  const double bottom = 1.0 - fraction(box.bottom, height);
-  return {CGPoint{left, top}, CGPoint{right, top}, CGPoint{right, bottom},
-          CGPoint{left, bottom}};
 }
 
 void TesseractTextLine::add_word(std::string_view text, PixelBox box, bool spaced) {
@@ -70,8 +50,7 @@ void TesseractTextLine::add_word(std::string_view text, PixelBox box, bool space
   words_.push_back({begin, utf16_length_, box});
 }
 
-RangeBox TesseractTextLine::box_for_range(NSRange range, std::size_t width,
-                                          std::size_t height) const {
+RangeBox TesseractTextLine::box_for_range(NSRange range, const PageFrame& frame) const {
   if (range.length > std::numeric_limits<std::uint64_t>::max() - range.location ||
       range.location + range.length > utf16_length_) {
     return {std::nullopt, "range lies outside the recognized text"};
@@ -87,7 +66,7 @@ RangeBox TesseractTextLine::box_for_range(NSRange range, std::size_t width,
     }
   }
   if (!touched) return {std::nullopt, "range does not touch a recognized word"};
-  return {normalized_corners(box, width, height), std::nullopt};
+  return {frame.normalized_corners(box), std::nullopt};
 }
 
 }  // namespace pellora::apple

@@ -11,30 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/tesseract/page_frame.h"
 #include "platform/foundation.h"
 #include "platform/vision.h"
 
 namespace pellora::apple {
-
-// A box in raster pixels: origin at the top-left corner, y downwards; right
-// and bottom lie just past the last column and row of the box.
-struct PixelBox {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
-
-// The smallest box holding both.
-[[nodiscard]] PixelBox united(PixelBox a, PixelBox b) noexcept;
-
-// The corners of box in the recognizer's normalized space (x from 0 at the
-// left edge to 1 at the right, y from 0 at the bottom to 1 at the top), in
-// the order top-left, top-right, bottom-right, bottom-left. width and height
-// are the image's size in pixels, both nonzero; the box is clamped to the
-// image first, so every coordinate lies in [0, 1].
-[[nodiscard]] std::array<CGPoint, 4> normalized_corners(PixelBox box, std::size_t width,
-                                                        std::size_t height) noexcept;
 
 // Whether the character belongs to the scripts written without spaces
 // between words: Han ideographs, kana, CJK punctuation and full-width forms.
@@ -54,13 +35,12 @@ class TesseractTextLine {
   // The union of the words' boxes; meaningless while the line is empty.
   [[nodiscard]] PixelBox words_box() const noexcept { return words_box_; }
 
-  // The normalized box of every word that the UTF-16 range [location,
-  // location + length) shares at least one code unit with, united. No box
-  // and an error description when the range reaches past the text (or its
-  // end does not fit in 64 bits) or touches no word (an empty range, or one
-  // that covers only spaces).
-  [[nodiscard]] RangeBox box_for_range(NSRange range, std::size_t width,
-                                       std::size_t height) const;
+  // The box of every word that the UTF-16 range [location, location +
+  // length) shares at least one code unit with, united and placed on the
+  // raster by frame. No box and an error description when the range
+  // reaches past the text (or its end does not fit in 64 bits) or touches
+  // no word (an empty range, or one that covers only spaces).
+  [[nodiscard]] RangeBox box_for_range(NSRange range, const PageFrame& frame) const;
 
  private:
   struct PlacedWord {

@@ -22,6 +22,7 @@
 #include "platform/core_graphics.h"
 #include "platform/foundation.h"
 #include "platform/vision.h"
+#include "support/engine_results.h"
 #include "support/platform_leak_check.h"
 #include "support/temp_folder.h"
 
@@ -42,40 +43,17 @@
 namespace pellora::apple {
 namespace {
 
+using testing::box_for;
+using testing::Corners;
+using testing::lines_of;
+using testing::load_image;
+using testing::ReadLine;
+using testing::texts_of;
+
 const std::string kSystemData = tesseract_data_folder();
 
 std::string fixture(const char* name) {
   return std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
-}
-
-// A page image read from a PNG fixture, as straight-alpha RGBA.
-Ref<CGImage> load_image(const std::string& path) {
-  PIX* pix = pixRead(path.c_str());
-  if (pix == nullptr) return {};
-  PIX* rgba = pixGetDepth(pix) == 32 ? pixClone(pix) : pixConvertTo32(pix);
-  pixDestroy(&pix);
-  const bool has_alpha = pixGetSpp(rgba) == 4;
-  const std::size_t width = pixGetWidth(rgba);
-  const std::size_t height = pixGetHeight(rgba);
-  auto* bytes = static_cast<std::uint8_t*>(std::malloc(width * height * 4));
-  for (std::size_t y = 0; y < height; ++y) {
-    const l_uint32* row = pixGetData(rgba) + y * pixGetWpl(rgba);
-    for (std::size_t x = 0; x < width; ++x) {
-      l_int32 r, g, b, a;
-      extractRGBAValues(row[x], &r, &g, &b, &a);
-      std::uint8_t* pixel = bytes + (y * width + x) * 4;
-      pixel[0] = static_cast<std::uint8_t>(r);
-      pixel[1] = static_cast<std::uint8_t>(g);
-      pixel[2] = static_cast<std::uint8_t>(b);
-      pixel[3] = has_alpha ? static_cast<std::uint8_t>(a) : 255;
-    }
-  }
-  pixDestroy(&rgba);
-  auto data = make_object<NSData>(bytes, width * height * 4,
-                                  [](void* owned, std::size_t) { std::free(owned); });
-  return make_object<CGImage>(width, height, make_object<CGDataProvider>(std::move(data)),
-                              make_object<CGColorSpace>(kCGColorSpaceModelRGB,
-                                                        std::vector<std::uint8_t>{}));
 }
 
 Ref<CGImage> load_fixture(const char* name) {
@@ -130,63 +108,10 @@ class ScratchDataFolder {
   testing::TempFolder folder_{"tessdata"};
 };
 
-using Corners = std::array<CGPoint, 4>;  // top-left, top-right, bottom-right, bottom-left
-
-struct ReadLine {
-  std::string text;
-  Corners corners;
-  float confidence = 0;
-  Ref<VNRecognizedText> candidate;
-};
-
-std::vector<ReadLine> lines_of(const EnginePerformResult& run) {
-  std::vector<ReadLine> lines;
-  EXPECT_TRUE(run.succeeded) << run.error.value_or("(no description)");
-  if (!run.succeeded || !run.results) {
-    ADD_FAILURE() << "no results array";
-    return lines;
-  }
-  for (const auto& observation : *run.results) {
-    auto candidates = objc_retainAutoreleasedReturnValue(observation->topCandidates(1));
-    auto candidate =
-        Ref<VNRecognizedText>::retain(object_cast<VNRecognizedText>(candidates->firstObject()));
-    if (!candidate) {
-      ADD_FAILURE() << "observation without a candidate";
-      continue;
-    }
-    lines.push_back({std::string(candidate->string()->view()),
-                     {observation->topLeft(), observation->topRight(),
-                      observation->bottomRight(), observation->bottomLeft()},
-                     candidate->confidence(),
-                     std::move(candidate)});
-  }
-  return lines;
-}
-
 std::vector<std::string> languages_of(TextEngine& engine) {
   auto languages = engine.supported_languages();
   EXPECT_TRUE(languages.has_value()) << languages.error().value_or("(no description)");
   return languages.value_or(std::vector<std::string>{});
-}
-
-std::vector<std::string> texts_of(const std::vector<ReadLine>& lines) {
-  std::vector<std::string> texts;
-  for (const ReadLine& line : lines) texts.push_back(line.text);
-  return texts;
-}
-
-// boundingBoxForRange:error: as a value: the corners, or the error's
-// description.
-std::expected<Corners, std::string> box_for(const VNRecognizedText& candidate, NSRange range) {
-  NSError* error_out = nullptr;
-  auto box = objc_retainAutoreleasedReturnValue(candidate.boundingBoxForRange(range, &error_out));
-  auto error = objc_retainAutoreleasedReturnValue(error_out);
-  if (!box) {
-    if (!error) return std::unexpected(std::string("(no error object)"));
-    return std::unexpected(std::string(error->localizedDescription()->view()));
-  }
-  EXPECT_FALSE(error);
-  return Corners{box->topLeft(), box->topRight(), box->bottomRight(), box->bottomLeft()};
 }
 
 // The ranges of the space-separated words of an ASCII line.

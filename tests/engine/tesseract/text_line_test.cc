@@ -17,23 +17,6 @@ void expect_corners(const RangeBox& box, const Corners& expected) {
   }
 }
 
-TEST(TesseractNormalizedCorners, FlipsYAndScalesByTheImageSize) {
-  const auto corners = normalized_corners({100, 50, 300, 150}, 1000, 500);
-  const Corners expected{CGPoint{0.1, 0.9}, {0.3, 0.9}, {0.3, 0.7}, {0.1, 0.7}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_DOUBLE_EQ(corners[i].x, expected[i].x);
-    EXPECT_DOUBLE_EQ(corners[i].y, expected[i].y);
-  }
-}
-
-TEST(TesseractNormalizedCorners, ClampsABoxReachingPastTheImage) {
-  const auto corners = normalized_corners({-5, -5, 1005, 505}, 1000, 500);
-  EXPECT_EQ(corners[0].x, 0.0);
-  EXPECT_EQ(corners[0].y, 1.0);
-  EXPECT_EQ(corners[2].x, 1.0);
-  EXPECT_EQ(corners[2].y, 0.0);
-}
-
 // Words of a 1000 x 100 image, 100 pixels apart.
 TesseractTextLine three_words() {
   TesseractTextLine line;
@@ -57,15 +40,15 @@ TEST(TesseractTextLine, RangesAnswerTheWordsTheyTouchInUtf16Units) {
   const Corners hello{CGPoint{0.0, 0.9}, {0.1, 0.9}, {0.1, 0.4}, {0.0, 0.4}};
   const Corners clef{CGPoint{0.2, 0.8}, {0.3, 0.8}, {0.3, 0.3}, {0.2, 0.3}};
   const Corners world{CGPoint{0.4, 1.0}, {0.5, 1.0}, {0.5, 0.5}, {0.4, 0.5}};
-  expect_corners(line.box_for_range({0, 5}, 1000, 100), hello);
-  expect_corners(line.box_for_range({6, 3}, 1000, 100), clef);
-  expect_corners(line.box_for_range({7, 1}, 1000, 100), clef);  // the low surrogate
-  expect_corners(line.box_for_range({10, 5}, 1000, 100), world);
-  expect_corners(line.box_for_range({14, 1}, 1000, 100), world);
+  expect_corners(line.box_for_range({0, 5}, PageFrame(1000, 100)), hello);
+  expect_corners(line.box_for_range({6, 3}, PageFrame(1000, 100)), clef);
+  expect_corners(line.box_for_range({7, 1}, PageFrame(1000, 100)), clef);  // the low surrogate
+  expect_corners(line.box_for_range({10, 5}, PageFrame(1000, 100)), world);
+  expect_corners(line.box_for_range({14, 1}, PageFrame(1000, 100)), world);
   // From the last letter of Hello to the first of the clef: both, united.
-  expect_corners(line.box_for_range({4, 3}, 1000, 100),
+  expect_corners(line.box_for_range({4, 3}, PageFrame(1000, 100)),
                  {CGPoint{0.0, 0.9}, {0.3, 0.9}, {0.3, 0.3}, {0.0, 0.3}});
-  expect_corners(line.box_for_range({0, 15}, 1000, 100),
+  expect_corners(line.box_for_range({0, 15}, PageFrame(1000, 100)),
                  {CGPoint{0.0, 1.0}, {0.5, 1.0}, {0.5, 0.3}, {0.0, 0.3}});
 }
 
@@ -87,7 +70,7 @@ TEST(TesseractTextLine, RangesThatTouchNoWordHaveNoBox) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.range.location << "+" << c.range.length);
-    const RangeBox box = line.box_for_range(c.range, 1000, 100);
+    const RangeBox box = line.box_for_range(c.range, PageFrame(1000, 100));
     EXPECT_FALSE(box.corners.has_value());
     EXPECT_EQ(box.error, c.error);
   }
@@ -104,7 +87,7 @@ TEST(TesseractTextLine, ScriptsWrittenWithoutSpacesJoinTheirWords) {
   line.add_word("x", {100, 0, 110, 10}, false);  // the recognizer saw no space
   EXPECT_EQ(line.text(), "日本語 ABC です。カナ 한국어x");
   // 日本語 are units 0-2; the range of 語 alone answers its own box.
-  expect_corners(line.box_for_range({2, 1}, 200, 10),
+  expect_corners(line.box_for_range({2, 1}, PageFrame(200, 10)),
                  {CGPoint{0.05, 1.0}, {0.1, 1.0}, {0.1, 0.0}, {0.05, 0.0}});
 }
 

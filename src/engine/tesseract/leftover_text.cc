@@ -1,0 +1,100 @@
+#include "engine/tesseract/leftover_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellora::apple {
+namespace {
+
+struct BoxDestroy {
+  void operator()(Box* box) const noexcept { boxDestroy(&box); }
+};
+using BoxHandle = std::unique_ptr<Box, BoxDestroy>;
+
+std::vector<PixelBox> component_boxes(Pix* binary) {
+  std::vector<PixelBox> boxes;
+  const BoxaHandle found(pixConnCompBB(binary, 8));
+  if (!found) return boxes;
+  for (int i = 0; i < boxaGetCount(found.get()); ++i) {
+    l_int32 x, y, w, h;
+    if (boxaGetBoxGeometry(found.get(), i, &x, &y, &w, &h) == 0) {
+      boxes.push_back({x, y, x + w, y + h});
+    }
+  }
+  return boxes;
+}
+
+int height_of(const PixelBox& box) { return box.bottom - box.top; }
+
+// Whether b continues the row a: they share most of their height and
+// stand at most gap apart.
+bool same_row(const PixelBox& a, const PixelBox& b, int gap) {
+  const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  if (2 * shared < std::min(height_of(a), height_of(b))) return false;
+  return b.left - a.right <= gap && a.left - b.right <= gap;
+}
+
+}  // namespace
+
+LeftoverText find_leftover_text(Pix* binary, Pix* rules, std::span<const PixelBox> covered,
+                                double text_height) {
+  LeftoverText leftover;
+  const int width = pixGetWidth(binary);
+  const int height = pixGetHeight(binary);
+  const int h = std::max(1, static_cast<int>(std::lround(text_height)));
+
+  leftover.ink.reset(pixCopy(nullptr, binary));
+  if (!leftover.ink) return leftover;
+  if (rules != nullptr) pixSubtract(leftover.ink.get(), leftover.ink.get(), rules);
+  const PixHandle uncovered(pixCopy(nullptr, leftover.ink.get()));
+  if (!uncovered) return leftover;
+  const int margin = std::max(2, h / 5);
+  for (const PixelBox& box : covered) {
+    const BoxHandle cover(boxCreate(box.left - margin, box.top - margin,
+                                    box.right - box.left + 2 * margin,
+                                    box.bottom - box.top + 2 * margin));
+    if (cover) pixClearInRect(uncovered.get(), cover.get());
+  }
+
+  // Ink of the size of characters: not specks, not rules or pictures.
+  const PixHandle text(pixCreate(width, height, 1));
+  if (!text) return leftover;
+  bool any = false;
+  for (const PixelBox& box : component_boxes(uncovered.get())) {
+    const int box_height = height_of(box);
+    const int box_width = box.right - box.left;
+    if (3 * box_height < h || box_height > 2 * h || box_width > 4 * h) continue;
+    pixRasterop(text.get(), box.left, box.top, box_width, box_height, PIX_SRC, uncovered.get(),
+                box.left, box.top);
+    any = true;
+  }
+  if (!any) return leftover;
+
+  // Characters into words, words into rows.
+  const PixHandle words(pixCloseBrick(nullptr, text.get(), std::max(3, h), 1));
+  if (!words) return leftover;
+  std::vector<PixelBox> pieces = component_boxes(words.get());
+  std::ranges::sort(pieces, [](const PixelBox& a, const PixelBox& b) {
+    return a.left != b.left ? a.left < b.left : a.top < b.top;
+  });
+  std::vector<PixelBox> rows;
+  for (const PixelBox& piece : pieces) {
+    const auto row = std::ranges::find_if(rows, [&](const PixelBox& r) {
+      return same_row(r, piece, 2 * h);
+    });
+    if (row == rows.end()) {
+      rows.push_back(piece);
+    } else {
+      *row = united(*row, piece);
+    }
+  }
+  std::erase_if(rows, [&](const PixelBox& row) { return 5 * height_of(row) < 2 * h; });
+  std::ranges::sort(rows, [](const PixelBox& a, const PixelBox& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  if (rows.size() > kMaxLeftoverRows) rows.resize(kMaxLeftoverRows);
+  leftover.rows = std::move(rows);
+  return leftover;
+}
+
+}  // namespace pellora::apple

@@ -1,0 +1,23 @@
+// Owning handles for the Leptonica objects the engine makes, so that each
+// is destroyed exactly once whatever path a function leaves by.
+#pragma once
+
+#include <leptonica/allheaders.h>
+
+#include <memory>
+
+namespace pellora::apple {
+
+struct PixDestroy {
+  void operator()(Pix* pix) const noexcept { pixDestroy(&pix); }
+};
+// An image; null where Leptonica could not make one.
+using PixHandle = std::unique_ptr<Pix, PixDestroy>;
+
+struct BoxaDestroy {
+  void operator()(Boxa* boxes) const noexcept { boxaDestroy(&boxes); }
+};
+// A list of boxes; null where Leptonica could not make one.
+using BoxaHandle = std::unique_ptr<Boxa, BoxaDestroy>;
+
+}  // namespace pellora::apple

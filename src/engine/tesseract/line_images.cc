@@ -1,0 +1,89 @@
+#include "engine/tesseract/line_images.h"
+
+#include <tesseract/pageiterator.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "engine/tesseract/thresholding.h"
+
+namespace pellora::apple {
+namespace {
+
+struct BoxDestroy {
+  void operator()(Box* box) const noexcept { boxDestroy(&box); }
+};
+using BoxHandle = std::unique_ptr<Box, BoxDestroy>;
+
+// Whether most of the crop is darker than the rest: the ground of a line
+// is most of its crop, whatever its shade.
+bool has_dark_ground(Pix* crop) {
+  const PixHandle dark = dark_of(crop);
+  return dark && mostly_set(dark.get());
+}
+
+}  // namespace
+
+LineImage crop_line(Pix* page, PixelBox box) {
+  // A line's box may leave out a mark at either end (a comma, a full
+  // stop) that the analysis did not count among its characters.
+  const int side = std::max(kLinePadding, (box.bottom - box.top) / 2);
+  const BoxHandle padded(boxCreate(box.left - side, box.top - kLinePadding,
+                                   box.right - box.left + 2 * side,
+                                   box.bottom - box.top + 2 * kLinePadding));
+  Box* clipped_box = nullptr;
+  LineImage line;
+  if (padded) line.image.reset(pixClipRectangle(page, padded.get(), &clipped_box));
+  const BoxHandle clipped(clipped_box);
+  if (!line.image || !clipped) return {};
+  boxGetGeometry(clipped.get(), &line.left, &line.top, nullptr, nullptr);
+  line.inverted = has_dark_ground(line.image.get());
+  if (line.inverted) pixInvert(line.image.get(), line.image.get());
+  return line;
+}
+
+void keep_only_ink(LineImage& line_image, Pix* ink) {
+  Pix* line = line_image.image.get();
+  const int width = pixGetWidth(line);
+  const int height = pixGetHeight(line);
+  const PixHandle mask(pixCreate(width, height, 1));
+  if (!mask) return;
+  pixRasterop(mask.get(), 0, 0, width, height, PIX_SRC, ink, line_image.left, line_image.top);
+  const PixHandle near_ink(pixDilateBrick(nullptr, mask.get(), 3, 3));
+  if (!near_ink) return;
+  pixInvert(near_ink.get(), near_ink.get());
+  pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffff00u);
+}
+
+std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, int resolution) {
+  std::vector<LineImage> lines;
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetImage(page);
+  if (resolution > 0) api.SetSourceResolution(resolution);
+  const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());
+  if (!layout) return lines;
+  // The analysis's ink of the whole page, its long ruled lines taken out.
+  const PixHandle ink(api.GetThresholdedImage());
+  do {
+    if (!PTIsTextType(layout->BlockType())) continue;
+    PixelBox box;
+    if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right,
+                             &box.bottom)) {
+      continue;
+    }
+    LineImage line = crop_line(page, box);
+    if (!line.image) continue;
+    // The analysis's ink of a line of light text on a dark ground is its
+    // ground, and the inverted crop needs no cleaning; the ink matches the
+    // page unless the analysis worked on a rescaled page.
+    if (ink && !line.inverted && pixGetWidth(ink.get()) == pixGetWidth(page) &&
+        pixGetHeight(ink.get()) == pixGetHeight(page)) {
+      keep_only_ink(line, ink.get());
+    }
+    lines.push_back(std::move(line));
+  } while (layout->Next(tesseract::RIL_TEXTLINE));
+  return lines;
+}
+
+}  // namespace pellora::apple

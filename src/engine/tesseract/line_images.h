@@ -1,0 +1,55 @@
+// The page cut into the pieces the recognizer reads one at a time: a text
+// line each, as a crop of the prepared page.
+//
+// The page's layout is found once, by Tesseract's layout analysis; each
+// line is then recognized on its own. On its own, a line is read at least
+// as well as within the page: its crop is cleaned of what the analysis did
+// not take for its ink (ruled lines and box edges of a form, specks, the
+// ascenders of the line below), and a line of light text on a dark ground
+// is inverted, which the recognizer reads far better.
+#pragma once
+
+#include <tesseract/baseapi.h>
+
+#include <vector>
+
+#include "engine/tesseract/leptonica.h"
+#include "engine/tesseract/page_frame.h"
+
+namespace pellora::apple {
+
+// A crop of the prepared page to recognize as one line of text.
+struct LineImage {
+  // 8 or 32 bits a pixel, as the page.
+  PixHandle image;
+  // Where the crop's top-left corner lies on the page.
+  int left = 0;
+  int top = 0;
+  // Whether the crop was inverted, its ground being dark.
+  bool inverted = false;
+};
+
+// Pixels of page kept above and below a line's box in its crop; at either
+// end the crop reaches half the line's height past it, if that is more.
+inline constexpr int kLinePadding = 4;
+
+// The text lines that Tesseract's layout analysis (automatic page
+// segmentation, told resolution pixels per inch, 0: unknown) finds on page,
+// in its reading order, each as a crop cleaned of all but the analysis's
+// ink. Lines in blocks the analysis takes for pictures or rules are left
+// out. api is left holding the analysis; its next image replaces it.
+[[nodiscard]] std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page,
+                                                     int resolution);
+
+// box of page, padded (kLinePadding) and clipped to the page, as a line to
+// recognize; inverted when its ground is dark. Null image when the box
+// lies outside the page or Leptonica cannot allocate the crop.
+[[nodiscard]] LineImage crop_line(Pix* page, PixelBox box);
+
+// Paints white every pixel of line that lies farther than a pixel from the
+// ink of ink (one bit a pixel, the size of the page) in the same place.
+// The pixel of margin keeps the soft edges of the strokes. Does nothing
+// when Leptonica cannot allocate the mask.
+void keep_only_ink(LineImage& line, Pix* ink);
+
+}  // namespace pellora::apple

@@ -1,0 +1,82 @@
+#include "engine/tesseract/page_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace pellora::apple {
+
+PixelBox united(PixelBox a, PixelBox b) noexcept {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+PageFrame::PageFrame(std::size_t raster_width, std::size_t raster_height) noexcept
+    : raster_width_(static_cast<double>(raster_width)),
+      raster_height_(static_cast<double>(raster_height)),
+      turned_width_(raster_width_),
+      turned_height_(raster_height_) {}
+
+PageFrame PageFrame::scaled(double factor) const noexcept {
+  PageFrame frame = *this;
+  frame.scale_ *= factor;
+  frame.turned_width_ *= factor;
+  frame.turned_height_ *= factor;
+  return frame;
+}
+
+PageFrame PageFrame::turned(int quarter_turns) const noexcept {
+  PageFrame frame = *this;
+  frame.quarter_turns_ = (frame.quarter_turns_ + quarter_turns) & 3;
+  if (quarter_turns & 1) std::swap(frame.turned_width_, frame.turned_height_);
+  return frame;
+}
+
+PageFrame PageFrame::straightened(int pad, double radians) const noexcept {
+  PageFrame frame = *this;
+  frame.pad_ = pad;
+  frame.radians_ = radians;
+  return frame;
+}
+
+PageFrame::Point PageFrame::to_raster(Point p) const noexcept {
+  if (radians_ != 0) {
+    // Undo the rotation: where the rotated image's pixel came from.
+    const double cx = std::floor((turned_width_ + 2 * pad_) / 2);
+    const double cy = std::floor((turned_height_ + 2 * pad_) / 2);
+    const double dx = p.x - cx;
+    const double dy = p.y - cy;
+    const double cosine = std::cos(radians_);
+    const double sine = std::sin(radians_);
+    p = {cx + dx * cosine + dy * sine, cy - dx * sine + dy * cosine};
+  }
+  p = {(p.x - pad_) / scale_, (p.y - pad_) / scale_};
+  // Undo the quarter turns, in raster pixels: turning clockwise takes the
+  // raster's point (x, y) to (height - y, x).
+  switch (quarter_turns_) {
+    case 1:
+      return {p.y, raster_height_ - p.x};
+    case 2:
+      return {raster_width_ - p.x, raster_height_ - p.y};
+    case 3:
+      return {raster_width_ - p.y, p.x};
+    default:
+      return p;
+  }
+}
+
+std::array<CGPoint, 4> PageFrame::normalized_corners(PixelBox box) const noexcept {
+  const Point corners[4] = {{double(box.left), double(box.top)},
+                            {double(box.right), double(box.top)},
+                            {double(box.right), double(box.bottom)},
+                            {double(box.left), double(box.bottom)}};
+  std::array<CGPoint, 4> normalized;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Point raster = to_raster(corners[i]);
+    normalized[i] = {std::clamp(raster.x / raster_width_, 0.0, 1.0),
+                     1.0 - std::clamp(raster.y / raster_height_, 0.0, 1.0)};
+  }
+  return normalized;
+}
+
+}  // namespace pellora::apple

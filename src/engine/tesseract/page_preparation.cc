@@ -1,0 +1,78 @@
+#include "engine/tesseract/page_preparation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/tesseract/page_pixels.h"
+#include "engine/tesseract/text_size.h"
+#include "engine/tesseract/thresholding.h"
+
+namespace pellora::apple {
+namespace {
+
+// Upscaling by less than this gains nothing worth its time.
+constexpr double kMinUpscale = 1.25;
+// The resolutions the recognizer finds credible.
+constexpr int kMinResolution = 70;
+constexpr int kMaxResolution = 2400;
+
+// How much to scale a page whose words are text_height pixels tall.
+double scale_for(Pix* page, std::optional<double> text_height) {
+  if (!text_height) return 1;
+  double scale = std::min(kComfortableTextHeight / *text_height, kMaxUpscale);
+  if (scale < kMinUpscale) return 1;
+  const double width = pixGetWidth(page);
+  const double height = pixGetHeight(page);
+  scale = std::min(scale, std::sqrt(kMaxPreparedPixels / (width * height)));
+  scale = std::min(scale, static_cast<double>(kTesseractMaxSide - 1) / std::max(width, height));
+  return scale < kMinUpscale ? 1 : scale;
+}
+
+int resolution_for(std::optional<double> text_height, std::optional<double> declared_ppi,
+                   double scale) {
+  std::optional<double> resolution;
+  if (declared_ppi) resolution = *declared_ppi * scale;
+  if (text_height) {
+    const double from_text = 300 * *text_height / kOrdinaryTextHeightAt300Ppi;
+    if (!resolution || *resolution > 2 * from_text || 2 * *resolution < from_text) {
+      resolution = from_text;
+    }
+  }
+  if (!resolution) return 0;
+  return std::clamp(static_cast<int>(std::lround(*resolution)), kMinResolution, kMaxResolution);
+}
+
+}  // namespace
+
+std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const PageFrame& frame,
+                                                      std::optional<double> declared_ppi) {
+  const auto no_memory = [] {
+    return std::unexpected(std::string("could not allocate the prepared page image"));
+  };
+  PixHandle binary = ink_of(page.get());
+  if (!binary) return no_memory();
+  const std::optional<TextSize> text = measure_text(binary.get());
+  const std::optional<double> height =
+      text ? std::optional<double>(text->height) : std::nullopt;
+  const double scale = scale_for(page.get(), height);
+
+  PageFrame prepared_frame = frame;
+  if (scale != 1) {
+    // The factor Leptonica scales by is single precision; the frame follows
+    // it exactly.
+    const auto factor = static_cast<l_float32>(scale);
+    page.reset(pixScale(page.get(), factor, factor));
+    if (!page) return no_memory();
+    binary = ink_of(page.get());
+    if (!binary) return no_memory();
+    prepared_frame = frame.scaled(factor);
+  }
+  std::optional<double> text_height;
+  if (height) text_height = *height * scale;
+  const int resolution = resolution_for(text_height, declared_ppi, scale);
+  return PreparedPage{std::move(page), std::move(binary), prepared_frame,
+                      resolution,      text_height,       text ? text->pieces : 0};
+}
+
+}  // namespace pellora::apple

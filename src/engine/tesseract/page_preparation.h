@@ -1,0 +1,59 @@
+// The page made ready for the recognizer: its text brought to the size the
+// recognizer reads best, and the resolution to tell the recognizer chosen
+// to fit that text.
+//
+// Text much smaller than the recognizer's comfortable size (labels of a
+// form scanned at 100 dpi, a receipt photographed from afar) is read far
+// better once the page is scaled up: the recognizer's thresholding and
+// layout analysis lose small characters. The resolution matters as much:
+// the layout analysis sizes its expectations of lines, gaps and noise by
+// it, so it is told the resolution at which the text has an ordinary size,
+// or the PNG's own when that agrees.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "engine/tesseract/leptonica.h"
+#include "engine/tesseract/page_frame.h"
+
+namespace pellora::apple {
+
+// The height of a word's ink (text_size.h) that the recognizer reads best;
+// pages whose words are a fifth or more below it are scaled up to it.
+inline constexpr double kComfortableTextHeight = 40;
+// The most a page is scaled up, and the most pixels the scaled page may
+// have: beyond them the page is scaled less (never down).
+inline constexpr double kMaxUpscale = 4;
+inline constexpr double kMaxPreparedPixels = 40'000'000;
+// The height of a word's ink at 300 ppi in text of an ordinary size
+// (10 to 12 points), from which a resolution is read off the text.
+inline constexpr double kOrdinaryTextHeightAt300Ppi = 40;
+
+struct PreparedPage {
+  // The page as the recognizer reads it: grey (8 bits a pixel) or colour
+  // (32), as it was handed over, scaled.
+  PixHandle image;
+  // image thresholded, one bit a pixel, the text's ink set (a page of light
+  // text on a dark ground is inverted here, and only here).
+  PixHandle binary;
+  // Where image lies on the raster.
+  PageFrame frame;
+  // Pixels per inch to tell the recognizer; 0 leaves it to estimate.
+  int resolution = 0;
+  // The typical height of the words in image's pixels, when known.
+  std::optional<double> text_height;
+  // The pieces of ink of a character's size on the page (text_size.h).
+  std::size_t text_pieces = 0;
+};
+
+// Prepares page (8 or 32 bits a pixel, as page_pix makes it), which lies
+// on the raster as frame says, taking it over. declared_ppi is the
+// resolution the PNG states, if any; it is used only when it agrees with
+// the size of the text within a factor of two. Fails only when Leptonica
+// cannot allocate an image.
+[[nodiscard]] std::expected<PreparedPage, std::string> prepare_page(
+    PixHandle page, const PageFrame& frame, std::optional<double> declared_ppi);
+
+}  // namespace pellora::apple

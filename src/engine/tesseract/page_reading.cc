@@ -1,0 +1,149 @@
+#include "engine/tesseract/page_reading.h"
+
+#include <optional>
+#include <utility>
+
+#include "engine/tesseract/leftover_text.h"
+#include "engine/tesseract/line_images.h"
+#include "engine/tesseract/reading_order.h"
+#include "engine/tesseract/ruled_lines.h"
+#include "engine/tesseract/skew.h"
+#include "unicode/utf8.h"
+
+namespace pellora::apple {
+namespace {
+
+// Leftover text is mostly noise, check boxes and scraps of rules; what is
+// read there is kept only when read with at least this confidence.
+// Pages at least this many times as wide as tall may be a single line.
+constexpr int kStripAspect = 3;
+// Rows without ink that may lie inside a line of text (between the parts
+// of a Korean syllable, say).
+constexpr int kMaxGapInLine = 2;
+
+constexpr float kMinLeftoverConfidence = 0.7f;
+
+// The page turned, its ink with it.
+struct UprightPage {
+  PixHandle image;
+  PixHandle binary;
+  PageFrame frame;
+};
+
+UprightPage turned(const PreparedPage& prepared, int quarter_turns) {
+  if (quarter_turns == 0) {
+    return {PixHandle(pixClone(prepared.image.get())), PixHandle(pixClone(prepared.binary.get())),
+            prepared.frame};
+  }
+  return {PixHandle(pixRotateOrth(prepared.image.get(), quarter_turns)),
+          PixHandle(pixRotateOrth(prepared.binary.get(), quarter_turns)),
+          prepared.frame.turned(quarter_turns)};
+}
+
+// The band of rows holding all the ink of a page that is one line of text:
+// a strip at least kStripAspect times as wide as it is tall whose inked
+// rows are all adjacent (a gap of a row or two inside a character is
+// allowed). Nothing for any other page.
+std::optional<PixelBox> single_line_band(Pix* binary) {
+  const int width = pixGetWidth(binary);
+  const int height = pixGetHeight(binary);
+  if (width < kStripAspect * height) return std::nullopt;
+  Numa* counts = pixCountPixelsByRow(binary, nullptr);
+  if (counts == nullptr) return std::nullopt;
+  int first = -1;
+  int last = -1;
+  int gap = 0;
+  bool split = false;
+  for (int row = 0; row < height && !split; ++row) {
+    l_int32 inked = 0;
+    numaGetIValue(counts, row, &inked);
+    if (inked == 0) {
+      if (first >= 0) ++gap;
+      continue;
+    }
+    if (first >= 0 && gap > kMaxGapInLine) split = true;
+    if (first < 0) first = row;
+    last = row;
+    gap = 0;
+  }
+  numaDestroy(&counts);
+  if (split || first < 0) return std::nullopt;
+  return PixelBox{0, first, width, last + 1};
+}
+
+std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& line,
+                                           int resolution) {
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  api.SetImage(line.image.get());
+  if (resolution > 0) api.SetSourceResolution(resolution);
+  if (api.Recognize(nullptr) != 0) return {};
+  return read_lines(api, line.left, line.top);
+}
+
+}  // namespace
+
+double PageReading::weight() const noexcept {
+  double weight = 0;
+  for (const RecognizedLine& line : lines) {
+    weight += line.confidence * static_cast<double>(unicode::utf16_length(line.text.text()));
+  }
+  return weight;
+}
+
+double PageReading::characters() const noexcept {
+  double characters = 0;
+  for (const RecognizedLine& line : lines) {
+    characters += static_cast<double>(unicode::utf16_length(line.text.text()));
+  }
+  return characters;
+}
+
+double PageReading::mean_confidence() const noexcept {
+  const double read = characters();
+  return read > 0 ? weight() / read : 0;
+}
+
+PageReading read_page(tesseract::TessBaseAPI& api, const PreparedPage& prepared,
+                      int quarter_turns) {
+  UprightPage page = turned(prepared, quarter_turns);
+  PageReading reading{{}, page.frame};
+  if (!page.image || !page.binary) return reading;
+  if (auto straightened = straighten(page.image.get(), page.binary.get())) {
+    page.image = std::move(straightened->image);
+    page.binary = std::move(straightened->binary);
+    reading.frame = page.frame.straightened(straightened->pad, straightened->radians);
+  }
+  // The layout analysis finds no lines, or false ones, on an image of a
+  // single line of text; such an image is read as the one line it is.
+  if (const std::optional<PixelBox> band = single_line_band(page.binary.get())) {
+    const LineImage line = crop_line(page.image.get(), *band);
+    if (line.image) reading.lines = recognize_line(api, line, prepared.resolution);
+    return reading;
+  }
+  for (const LineImage& line : find_text_lines(api, page.image.get(), prepared.resolution)) {
+    for (RecognizedLine& read : recognize_line(api, line, prepared.resolution)) {
+      reading.lines.push_back(std::move(read));
+    }
+  }
+  if (prepared.text_height) {
+    std::vector<PixelBox> covered;
+    covered.reserve(reading.lines.size());
+    for (const RecognizedLine& line : reading.lines) covered.push_back(line.box);
+    const PixHandle rules = ruled_lines(page.binary.get(), *prepared.text_height);
+    LeftoverText leftover =
+        find_leftover_text(page.binary.get(), rules.get(), covered, *prepared.text_height);
+    std::vector<RecognizedLine> found;
+    for (const PixelBox& row : leftover.rows) {
+      LineImage line = crop_line(page.image.get(), row);
+      if (!line.image) continue;
+      if (!line.inverted) keep_only_ink(line, leftover.ink.get());
+      for (RecognizedLine& read : recognize_line(api, line, prepared.resolution)) {
+        if (read.confidence >= kMinLeftoverConfidence) found.push_back(std::move(read));
+      }
+    }
+    insert_in_reading_order(reading.lines, std::move(found));
+  }
+  return reading;
+}
+
+}  // namespace pellora::apple

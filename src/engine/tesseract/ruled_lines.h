@@ -1,0 +1,17 @@
+// The ruled lines of a page: the edges of a form's boxes and of a table's
+// cells, rules under fields to fill in. Read as text they come back as
+// words of bars and brackets, glued to the labels beside them.
+#pragma once
+
+#include "engine/tesseract/leptonica.h"
+
+namespace pellora::apple {
+
+// The thin straight runs of ink on binary (one bit a pixel, ink set) that
+// no text of the page's size holds, for words text_height pixels tall:
+// runs across or down at least three words' height long and at most an
+// eighth of a word's height thick, each with a pixel of margin. Null when
+// Leptonica cannot allocate it.
+[[nodiscard]] PixHandle ruled_lines(Pix* binary, double text_height);
+
+}  // namespace pellora::apple

@@ -1,0 +1,24 @@
+// The thresholding every analysis of the engine shares: one threshold for
+// a whole image, the one Tesseract's own thresholding picks (Otsu's).
+#pragma once
+
+#include "engine/tesseract/leptonica.h"
+
+namespace pellora::apple {
+
+// image (8 or 32 bits a pixel) in grey: itself, or its luminance. Null
+// when Leptonica cannot allocate it.
+[[nodiscard]] PixHandle grey_of(Pix* image);
+
+// image thresholded at Otsu's threshold over the whole image, one bit a
+// pixel, set where it is dark. Null when Leptonica cannot allocate it.
+[[nodiscard]] PixHandle dark_of(Pix* image);
+
+// Whether more than half of binary's pixels are set.
+[[nodiscard]] bool mostly_set(Pix* binary);
+
+// The ink of image: dark_of(image), inverted when it is mostly set, so
+// that on a page of light text on a dark ground the text is set too.
+[[nodiscard]] PixHandle ink_of(Pix* image);
+
+}  // namespace pellora::apple

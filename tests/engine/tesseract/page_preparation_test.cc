@@ -1,0 +1,203 @@
+// The engine's preparation of a page, on pages a test makes from the
+// fixtures with Leptonica: small text scaled up, turned pages read
+// upright, a slanted page straightened, a single line read whole, light
+// text on a dark ground. Each runs the real recognizer.
+//
+// tests/data fixtures used here besides those of engine_test.cc:
+//   tesseract_form.png         640x240, a ruled table with a grey header row and two
+//                                rows, and two boxed fields with 8-point labels; DejaVu
+//                                Sans Bold and Serif at 12 points (see
+//                                bench/make_pages.py for pages of this kind)
+//   tesseract_korean_line.png  convert -size 656x60 xc:white -font NanumGothic.ttf
+//                                -pointsize 32 -annotate +10+44 '주문하신 상품은 내일
+//                                오전에 도착합니다' -units PixelsPerInch -density 300
+//                                -type Grayscale (one line at 300 ppi, stated in pHYs)
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/tesseract/engine.h"
+#include "platform/autorelease_pool.h"
+#include "support/engine_results.h"
+#include "support/platform_leak_check.h"
+
+namespace pellora::apple {
+namespace {
+
+using testing::Corners;
+using testing::lines_of;
+using testing::ReadLine;
+using testing::texts_of;
+
+const std::vector<std::string> kEnglish{"The quick brown fox", "jumps over 13 lazy dogs"};
+
+struct PixFree {
+  void operator()(Pix* pix) const noexcept { pixDestroy(&pix); }
+};
+using PixPointer = std::unique_ptr<Pix, PixFree>;
+
+PixPointer fixture_pix(const char* name) {
+  const std::string path = std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
+  PixPointer pix(pixRead(path.c_str()));
+  EXPECT_TRUE(pix) << name;
+  return pix;
+}
+
+// A corner in the raster's pixels (origin top-left, y down).
+struct Point {
+  double x;
+  double y;
+};
+
+Point in_pixels(const CGPoint& corner, double width, double height) {
+  return {corner.x * width, (1 - corner.y) * height};
+}
+
+// Where a raster point lies once its raster (width x height) is turned
+// clockwise by quarter_turns quarter turns.
+Point turned(Point p, double width, double height, int quarter_turns) {
+  for (int i = 0; i < quarter_turns; ++i) {
+    p = {height - p.y, p.x};
+    std::swap(width, height);
+  }
+  return p;
+}
+
+class PagePreparationTest : public testing::PlatformLeakCheck {
+ protected:
+  void SetUp() override {
+    PlatformLeakCheck::SetUp();
+    pool_.emplace();
+  }
+  void TearDown() override {
+    pool_.reset();
+    PlatformLeakCheck::TearDown();
+  }
+
+  static TextEngine& engine() {
+    static const std::unique_ptr<TextEngine> shared = make_tesseract_engine();
+    return *shared;
+  }
+
+  static std::vector<ReadLine> read(Pix* page, std::vector<std::string> languages = {"en-US"},
+                                    ImageProperties properties = {}) {
+    const Ref<CGImage> image = testing::image_of(page);
+    return lines_of(engine().perform(*image, languages, properties));
+  }
+
+ private:
+  std::optional<AutoreleasePool> pool_;
+};
+
+TEST_F(PagePreparationTest, ScalesUpAFormOfSmallTextAndPlacesItsWordsOnTheRaster) {
+  // The form at 70 %: values of 8 points at 100 ppi in ruled cells, the
+  // size of a scanned form's. Read as it comes, half of them are misread.
+  const PixPointer form = fixture_pix("tesseract_form.png");
+  const PixPointer small(pixScale(form.get(), 0.7f, 0.7f));
+  const double width = pixGetWidth(small.get());
+  const double height = pixGetHeight(small.get());
+  const auto lines = read(small.get());
+
+  // Each value, and its cell (the fixture's cells at 70 %).
+  const struct {
+    const char* word;
+    double left, right, top, bottom;
+  } cells[] = {
+      {"Shipping", 63, 301, 33.6, 62.3},  {"boxes", 63, 301, 33.6, 62.3},
+      {"16", 301, 357, 33.6, 62.3},       {"1,640.96", 357, 434, 33.6, 62.3},
+      {"Ballpoint", 63, 301, 62.3, 91},   {"pens", 63, 301, 62.3, 91},
+      {"30", 301, 357, 62.3, 91},         {"2,680.80", 357, 434, 62.3, 91},
+      {"Oakline", 14, 210, 112, 150.5},   {"Electric", 14, 210, 112, 150.5},
+      {"W30346", 224, 434, 112, 150.5},
+  };
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(cell.word);
+    std::optional<Corners> found;
+    for (const ReadLine& line : lines) {
+      const std::size_t at = (" " + line.text + " ").find(std::string(" ") + cell.word + " ");
+      if (at == std::string::npos) continue;
+      const auto box = testing::box_for(*line.candidate, {at, std::string(cell.word).size()});
+      ASSERT_TRUE(box.has_value()) << box.error();
+      found = *box;
+    }
+    ASSERT_TRUE(found.has_value()) << "not read";
+    const Point top_left = in_pixels((*found)[0], width, height);
+    const Point bottom_right = in_pixels((*found)[2], width, height);
+    EXPECT_GE(top_left.x, cell.left);
+    EXPECT_LE(bottom_right.x, cell.right);
+    EXPECT_GE(top_left.y, cell.top);
+    EXPECT_LE(bottom_right.y, cell.bottom);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsATurnedPageUprightWithCornersInTheTextsOrder) {
+  const PixPointer upright = fixture_pix("tesseract_english.png");
+  const double width = pixGetWidth(upright.get());
+  const double height = pixGetHeight(upright.get());
+  const auto reference = read(upright.get());
+  ASSERT_EQ(texts_of(reference), kEnglish);
+
+  for (const int turns : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixPointer page(pixRotateOrth(upright.get(), turns));
+    const double page_width = pixGetWidth(page.get());
+    const double page_height = pixGetHeight(page.get());
+    const auto lines = read(page.get());
+    ASSERT_EQ(texts_of(lines), kEnglish);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (std::size_t corner = 0; corner < 4; ++corner) {
+        // The upright page's corner, turned with the page: the text's
+        // top-left stays the first corner wherever it lands.
+        const Point expected = turned(in_pixels(reference[i].corners[corner], width, height),
+                                      width, height, turns);
+        const Point actual = in_pixels(lines[i].corners[corner], page_width, page_height);
+        EXPECT_NEAR(actual.x, expected.x, 2.0) << "line " << i << " corner " << corner;
+        EXPECT_NEAR(actual.y, expected.y, 2.0) << "line " << i << " corner " << corner;
+      }
+    }
+  }
+}
+
+TEST_F(PagePreparationTest, StraightensASlantedPageAndSlantsItsQuadsWithTheText) {
+  const PixPointer upright = fixture_pix("tesseract_english.png");
+  // Turned 3 degrees clockwise inside a larger white page.
+  const double radians = 3 * std::numbers::pi / 180;
+  const PixPointer slanted(pixRotate(upright.get(), static_cast<l_float32>(radians),
+                                     L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 1000, 300));
+  const double width = pixGetWidth(slanted.get());
+  const double height = pixGetHeight(slanted.get());
+  const auto lines = read(slanted.get());
+  ASSERT_EQ(texts_of(lines), kEnglish);
+  for (const ReadLine& line : lines) {
+    SCOPED_TRACE(line.text);
+    const Point top_left = in_pixels(line.corners[0], width, height);
+    const Point top_right = in_pixels(line.corners[1], width, height);
+    // Down to the right, as the text runs.
+    EXPECT_NEAR((top_right.y - top_left.y) / (top_right.x - top_left.x), std::tan(radians), 0.01);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsAnImageOfOneLineAsThatLine) {
+  // The layout analysis finds no line, or false ones, on a strip of text.
+  const PixPointer line = fixture_pix("tesseract_korean_line.png");
+  const auto lines = read(line.get(), {"ko-KR"}, {300, 300});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].text.starts_with("주문하신 상품은 내일 오전에 ")) << lines[0].text;
+  EXPECT_TRUE(lines[0].text.ends_with("니다")) << lines[0].text;
+  EXPECT_EQ(std::ranges::count(lines[0].text, ' '), 4) << "five words";
+}
+
+TEST_F(PagePreparationTest, ReadsLightTextOnADarkGround) {
+  const PixPointer page = fixture_pix("tesseract_english.png");
+  pixInvert(page.get(), page.get());
+  EXPECT_EQ(texts_of(read(page.get())), kEnglish);
+}
+
+}  // namespace
+}  // namespace pellora::apple

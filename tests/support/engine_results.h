@@ -1,0 +1,47 @@
+// Reading what a text engine returns, for the engine's tests: page images
+// made from Leptonica images, the lines of a run with their corners and
+// candidates, and word boxes as values.
+#pragma once
+
+#include <leptonica/allheaders.h>
+
+#include <array>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "platform/core_graphics.h"
+#include "platform/foundation.h"
+#include "platform/ref.h"
+#include "platform/text_engine.h"
+#include "platform/vision.h"
+
+namespace pellora::testing {
+
+// top-left, top-right, bottom-right, bottom-left; normalized, y up.
+using Corners = std::array<apple::CGPoint, 4>;
+
+struct ReadLine {
+  std::string text;
+  Corners corners;
+  float confidence = 0;
+  apple::Ref<apple::VNRecognizedText> candidate;
+};
+
+// A page image holding the pixels of pix (any depth Leptonica converts to
+// 32 bits), as straight-alpha RGBA; opaque unless pix has alpha.
+[[nodiscard]] apple::Ref<apple::CGImage> image_of(Pix* pix);
+// A page image read from a PNG file; null when it cannot be read.
+[[nodiscard]] apple::Ref<apple::CGImage> load_image(const std::string& path);
+
+// The lines of a successful run; a failed run or a missing results array
+// is a test failure and gives none.
+[[nodiscard]] std::vector<ReadLine> lines_of(const apple::EnginePerformResult& run);
+[[nodiscard]] std::vector<std::string> texts_of(const std::vector<ReadLine>& lines);
+
+// boundingBoxForRange:error: as a value: the corners, or the error's
+// description.
+[[nodiscard]] std::expected<Corners, std::string> box_for(const apple::VNRecognizedText& candidate,
+                                                          apple::NSRange range);
+
+}  // namespace pellora::testing
