@@ -64,6 +64,12 @@ LeftoverText find_leftover_text(Pix* binary, Pix* rules, std::span<const PixelBo
     const int box_height = height_of(box);
     const int box_width = box.right - box.left;
     if (3 * box_height < h || box_height > 2 * h || box_width > 4 * h) continue;
+    // Pieces of rules too short to be found as rules: a box's edge taller
+    // than a word and thinner than any stroke of one, a dash of a rule
+    // longer than any dash of text.
+    if ((box_height >= h && 8 * box_width <= h) || (box_width >= 2 * h && 8 * box_height <= h)) {
+      continue;
+    }
     pixRasterop(text.get(), box.left, box.top, box_width, box_height, PIX_SRC, uncovered.get(),
                 box.left, box.top);
     any = true;

@@ -80,6 +80,33 @@ std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const Li
   return read_lines(api, line.left, line.top);
 }
 
+// The ink inside box, or box itself where it holds none.
+PixelBox fitted(Pix* ink, PixelBox box) {
+  Box* inside = boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top);
+  Box* found = nullptr;
+  if (inside != nullptr && pixClipBoxToForeground(ink, inside, nullptr, &found) == 0 &&
+      found != nullptr) {
+    l_int32 x, y, w, h;
+    boxGetGeometry(found, &x, &y, &w, &h);
+    box = {x, y, x + w, y + h};
+  }
+  boxDestroy(&found);
+  boxDestroy(&inside);
+  return box;
+}
+
+// The reading with every word's box, and every line's, shrunk to the ink
+// it holds. The recognizer's word boxes now and then take in a line's
+// full depth or a scrap of the line below, and not the same way on a
+// page and on the same page turned; the ink is the same either way.
+PageReading fitted_to_ink(PageReading reading, Pix* ink) {
+  for (RecognizedLine& line : reading.lines) {
+    line.text.fit_word_boxes([ink](PixelBox box) { return fitted(ink, box); });
+    line.box = united(fitted(ink, line.box), line.text.words_box());
+  }
+  return reading;
+}
+
 }  // namespace
 
 double PageReading::weight() const noexcept {
@@ -118,7 +145,7 @@ PageReading read_page(tesseract::TessBaseAPI& api, const PreparedPage& prepared,
   if (const std::optional<PixelBox> band = single_line_band(page.binary.get())) {
     const LineImage line = crop_line(page.image.get(), *band);
     if (line.image) reading.lines = recognize_line(api, line, prepared.resolution);
-    return reading;
+    return fitted_to_ink(std::move(reading), page.binary.get());
   }
   for (const LineImage& line : find_text_lines(api, page.image.get(), prepared.resolution)) {
     for (RecognizedLine& read : recognize_line(api, line, prepared.resolution)) {
@@ -143,7 +170,7 @@ PageReading read_page(tesseract::TessBaseAPI& api, const PreparedPage& prepared,
     }
     insert_in_reading_order(reading.lines, std::move(found));
   }
-  return reading;
+  return fitted_to_ink(std::move(reading), page.binary.get());
 }
 
 }  // namespace pellora::apple

@@ -30,6 +30,15 @@ class TesseractTextLine {
   // well-formed UTF-8 without white space, and not empty.
   void add_word(std::string_view text, PixelBox box, bool spaced = true);
 
+  // Replaces the box of every word with fit(box).
+  template <typename Fit>
+  void fit_word_boxes(Fit fit) {
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      words_[i].box = fit(words_[i].box);
+      words_box_ = i == 0 ? words_[i].box : united(words_box_, words_[i].box);
+    }
+  }
+
   [[nodiscard]] bool empty() const noexcept { return words_.empty(); }
   [[nodiscard]] const std::string& text() const noexcept { return text_; }
   // The union of the words' boxes; meaningless while the line is empty.

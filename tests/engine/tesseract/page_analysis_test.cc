@@ -1,0 +1,128 @@
+// The engine's measurements of a page's ink, on binary images drawn here:
+// the size of its text, the rows of text no line read covers, and where
+// such rows go in the reading order.
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <vector>
+
+#include "engine/tesseract/leftover_text.h"
+#include "engine/tesseract/leptonica.h"
+#include "engine/tesseract/reading_order.h"
+#include "engine/tesseract/ruled_lines.h"
+#include "engine/tesseract/text_size.h"
+
+namespace pellora::apple {
+namespace {
+
+// A blank binary page, and ink drawn on it as filled boxes.
+PixHandle blank_page(int width, int height) { return PixHandle(pixCreate(width, height, 1)); }
+
+void ink(Pix* page, PixelBox box) {
+  pixRasterop(page, box.left, box.top, box.right - box.left, box.bottom - box.top, PIX_SET,
+              nullptr, 0, 0);
+}
+
+// A word of `letters` letters, each 8 pixels wide and `height` tall, 3
+// pixels apart, from (left, top).
+void word(Pix* page, int left, int top, int letters, int height) {
+  for (int i = 0; i < letters; ++i) ink(page, {left + 11 * i, top, left + 11 * i + 8, top + height});
+}
+
+TEST(TextSize, MeasuresWordsNotLettersAndCountsTheLetters) {
+  const PixHandle page = blank_page(600, 300);
+  // Three lines of words 20 pixels tall; specks and a long rule are not text.
+  for (int line = 0; line < 3; ++line) {
+    word(page.get(), 20, 20 + 60 * line, 5, 20);
+    word(page.get(), 100, 20 + 60 * line, 4, 20);
+  }
+  ink(page.get(), {300, 250, 301, 251});
+  ink(page.get(), {20, 280, 580, 282});
+  const auto size = measure_text(page.get());
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->height, 20);
+  EXPECT_EQ(size->pieces, 27u);
+
+  EXPECT_FALSE(measure_text(blank_page(600, 300).get()).has_value()) << "no ink, no size";
+}
+
+TEST(RuledLines, FindsThinLongRunsButNotTextOrFilledAreas) {
+  const PixHandle page = blank_page(400, 200);
+  word(page.get(), 40, 30, 4, 20);                 // text
+  ink(page.get(), {20, 60, 380, 62});              // a rule across, 2 pixels thick
+  ink(page.get(), {20, 70, 22, 190});              // a rule down
+  ink(page.get(), {200, 100, 380, 190});           // a shaded area
+  const PixHandle rules = ruled_lines(page.get(), 20);
+  ASSERT_TRUE(rules);
+  const auto set = [&](int x, int y) {
+    l_uint32 value = 0;
+    pixGetPixel(rules.get(), x, y, &value);
+    return value != 0;
+  };
+  EXPECT_TRUE(set(300, 61));
+  EXPECT_TRUE(set(21, 150));
+  EXPECT_FALSE(set(44, 40)) << "a letter";
+  EXPECT_FALSE(set(300, 150)) << "inside the shaded area";
+}
+
+TEST(LeftoverText, GathersUncoveredTextIntoRowsWithoutItsRules) {
+  const PixHandle page = blank_page(800, 300);
+  word(page.get(), 20, 20, 6, 20);     // read: covered
+  word(page.get(), 400, 20, 3, 20);    // left over, beside the line read
+  word(page.get(), 470, 20, 2, 20);    //   and its neighbour in the same row
+  word(page.get(), 40, 150, 4, 20);    // left over, in a box
+  ink(page.get(), {30, 140, 200, 142});  // the box's edges
+  ink(page.get(), {30, 140, 32, 180});
+  ink(page.get(), {30, 178, 200, 180});
+  ink(page.get(), {198, 140, 200, 180});
+  ink(page.get(), {600, 250, 602, 252});  // a speck
+  const PixHandle rules = ruled_lines(page.get(), 20);
+  const std::vector<PixelBox> covered{{20, 20, 85, 40}};
+  const LeftoverText leftover = find_leftover_text(page.get(), rules.get(), covered, 20);
+  ASSERT_EQ(leftover.rows.size(), 2u);
+  EXPECT_EQ(leftover.rows[0].left, 400);
+  EXPECT_EQ(leftover.rows[0].right, 489);
+  EXPECT_EQ(leftover.rows[0].top, 20);
+  EXPECT_EQ(leftover.rows[0].bottom, 40);
+  EXPECT_EQ(leftover.rows[1].left, 40);
+  EXPECT_EQ(leftover.rows[1].top, 150);
+  // The rows' ink to clean their crops with holds the words, not the box.
+  l_uint32 value = 1;
+  pixGetPixel(leftover.ink.get(), 100, 141, &value);
+  EXPECT_EQ(value, 0u);
+  pixGetPixel(leftover.ink.get(), 44, 160, &value);
+  EXPECT_EQ(value, 1u);
+}
+
+RecognizedLine line_at(PixelBox box, const char* text) {
+  RecognizedLine line;
+  line.box = box;
+  line.text.add_word(text, box);
+  return line;
+}
+
+std::vector<std::string> texts(const std::vector<RecognizedLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(line.text.text());
+  return out;
+}
+
+TEST(ReadingOrder, PutsExtraLinesBeforeTheNextLineOfTheirColumn) {
+  // Two columns, read column by column.
+  std::vector<RecognizedLine> lines;
+  lines.push_back(line_at({0, 0, 100, 20}, "left1"));
+  lines.push_back(line_at({0, 40, 100, 60}, "left2"));
+  lines.push_back(line_at({200, 0, 300, 20}, "right1"));
+  lines.push_back(line_at({200, 40, 300, 60}, "right2"));
+  std::vector<RecognizedLine> extra;
+  extra.push_back(line_at({210, 20, 250, 38}, "between-right"));  // under right1
+  extra.push_back(line_at({260, 20, 290, 38}, "beside"));         // and to its right
+  extra.push_back(line_at({400, 20, 450, 38}, "apart"));  // shares no column: next line below
+  extra.push_back(line_at({0, 100, 50, 120}, "last"));    // below everything
+  insert_in_reading_order(lines, std::move(extra));
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"left1", "apart", "left2", "right1",
+                                                    "between-right", "beside", "right2", "last"}));
+}
+
+}  // namespace
+}  // namespace pellora::apple
