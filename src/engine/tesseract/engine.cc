@@ -1,7 +1,6 @@
 #include "engine/tesseract/engine.h"
 
 #include <leptonica/allheaders.h>
-#include <omp.h>
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
@@ -17,11 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/tesseract/line_readers.h"
 #include "engine/tesseract/orientation.h"
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/page_preparation.h"
 #include "engine/tesseract/page_reading.h"
 #include "engine/tesseract/result_lines.h"
+#include "engine/tesseract/spare_cores.h"
+#include "engine/tesseract/tesseract_threads.h"
 #include "model/vision_language.h"
 #include "unicode/lossy_utf8.h"
 
@@ -32,6 +34,16 @@ namespace {
 // characters than this share of its pieces of ink, may be turned.
 constexpr double kConfidentReading = 0.70;
 constexpr double kReadShare = 0.25;
+
+// The most recognizers that read one page's lines, the engine's own
+// included (fixed at build time; benchmarks build a helper that reads on
+// one); a page needs this many pieces of ink (about as many characters)
+// before helpers read it too.
+constexpr int kMaxRecognizers = PELLORA_MAX_RECOGNIZERS;
+static_assert(kMaxRecognizers >= 1);
+constexpr std::size_t kMinPiecesForHelpers = 400;
+// An idle core counts when it stood idle three quarters of the time.
+constexpr double kSpareCoreRounding = 0.25;
 
 // Vision's own default when a request names no language.
 constexpr std::string_view kDefaultTag = "en-US";
@@ -48,11 +60,6 @@ void discard_message(const char*) {}
 // Process-wide settings, made once before Tesseract first runs.
 void prepare_process_for_tesseract() {
   static const bool prepared = [] {
-    // Debian's libtesseract parallelizes with OpenMP; on two cores its
-    // threads contend and a page takes several times longer. Zero active
-    // levels runs every parallel region on the calling thread (limiting the
-    // thread count instead does not have this effect).
-    omp_set_max_active_levels(0);
     // Success must leave standard error empty; leptonica reports through
     // its own channel, independent of Tesseract's debug_file.
     setMsgSeverity(L_SEVERITY_NONE);
@@ -91,7 +98,9 @@ EnginePerformResult failure(std::string description) {
 
 class TesseractEngine final : public TextEngine {
  public:
-  explicit TesseractEngine(std::string data_folder) : data_folder_(std::move(data_folder)) {}
+  // recognizers: how many read each page's lines; 0 decides page by page.
+  TesseractEngine(std::string data_folder, int recognizers)
+      : data_folder_(std::move(data_folder)), fixed_recognizers_(recognizers) {}
   ~TesseractEngine() override { forget_recognizer(); }
   TesseractEngine(const TesseractEngine&) = delete;
   TesseractEngine& operator=(const TesseractEngine&) = delete;
@@ -166,15 +175,29 @@ class TesseractEngine final : public TextEngine {
     return joined;
   }
 
+  // A new recognizer loaded with these languages, or null when the data
+  // does not load. Safe to call on a helper thread while the engine's own
+  // recognizer works: it sets no setting shared between recognizers.
+  [[nodiscard]] std::unique_ptr<tesseract::TessBaseAPI> load_recognizer(
+      const std::string& codes) const {
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    if (api->Init(data_folder_.c_str(), codes.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                  nullptr, nullptr, false) != 0) {
+      return nullptr;
+    }
+    return api;
+  }
+
   // The recognizer loaded with these languages: the one kept from the last
   // page when it matches, else a new one.
   [[nodiscard]] std::expected<tesseract::TessBaseAPI*, std::string> recognizer_for(
       const std::string& codes) {
     if (api_ && loaded_codes_ == codes) return api_.get();
     forget_recognizer();
+    // Tesseract's messages go to its debug file, one setting for every
+    // recognizer of the process: set here, before the first loads, so that
+    // nothing reaches standard error while this one or any later one loads.
     auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // Set before Init as well, so that nothing Init reports while loading
-    // the data reaches standard error; debug_file is one global setting.
     (void)api->SetVariable("debug_file", "/dev/null");
     const std::vector<std::string> names{"debug_file"};
     const std::vector<std::string> values{"/dev/null"};
@@ -183,7 +206,6 @@ class TesseractEngine final : public TextEngine {
       return std::unexpected("could not load the language data " + codes + " from '" +
                              data_folder_ + "'");
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
     end_recognizers_at_exit_once();
     engines_with_recognizers().push_back(this);
     api_ = std::move(api);
@@ -193,6 +215,7 @@ class TesseractEngine final : public TextEngine {
 
   EnginePerformResult perform_page(const CGImage& image, std::span<const std::string> languages,
                                    const ImageProperties& properties) {
+    keep_tesseract_on_this_thread();
     if (!folder_is_absolute()) return failure(folder_problem());
     auto codes = language_codes(languages);
     if (!codes) return failure(std::move(codes.error()));
@@ -215,12 +238,16 @@ class TesseractEngine final : public TextEngine {
         prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi);
     if (!prepared) return failure(std::move(prepared.error()));
 
-    PageReading reading = read_page(recognizer, *prepared, 0);
+    LineReaders readers(recognizer, [this, codes = *codes] { return load_recognizer(codes); });
+    readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
+                                                 : helpers_for(*prepared, spare_cores_));
+    spare_cores_ = SpareCoreMeter();
+    PageReading reading = read_page(recognizer, readers, *prepared, 0);
     if (may_be_turned(reading, *prepared)) {
       const std::optional<int> turns =
           orientation_.quarter_turns_to_upright(prepared->image.get(), prepared->resolution);
       if (turns) {
-        PageReading turned = read_page(recognizer, *prepared, *turns);
+        PageReading turned = read_page(recognizer, readers, *prepared, *turns);
         if (turned.weight() > reading.weight()) reading = std::move(turned);
       }
     }
@@ -235,6 +262,21 @@ class TesseractEngine final : public TextEngine {
     return {true, std::nullopt, std::move(observations)};
   }
 
+  // How many helpers read the page's lines beside the engine's own
+  // recognizer: none for a page with little text (a line, a label), where
+  // loading one costs more than it saves; else one for each core that
+  // stood idle since the engine was made (for the helper process: since it
+  // started, while it read its request and page) or read its last page, up
+  // to the cores the process may use.
+  static int helpers_for(const PreparedPage& prepared, const SpareCoreMeter& spare_cores) {
+    if (prepared.text_pieces < kMinPiecesForHelpers) return 0;
+    const int usable = std::min(usable_cores(), kMaxRecognizers) - 1;
+    if (usable <= 0) return 0;
+    const std::optional<double> idle = spare_cores.idle_cores();
+    if (!idle) return 0;
+    return std::min(usable, static_cast<int>(*idle + kSpareCoreRounding));
+  }
+
   // Whether the page, read upright, may be turned: it has text, and what
   // was read of it is little or doubtful. Upright text reads with high
   // confidence, about a character for each piece of ink; turned text reads
@@ -247,6 +289,8 @@ class TesseractEngine final : public TextEngine {
   }
 
   std::string data_folder_;
+  int fixed_recognizers_ = 0;
+  SpareCoreMeter spare_cores_;
   OrientationDetector orientation_{data_folder_};
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string loaded_codes_;
@@ -267,7 +311,12 @@ std::unique_ptr<TextEngine> make_tesseract_engine() {
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder) {
-  return std::make_unique<TesseractEngine>(std::move(data_folder));
+  return std::make_unique<TesseractEngine>(std::move(data_folder), 0);
+}
+
+std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder, int recognizers) {
+  return std::make_unique<TesseractEngine>(std::move(data_folder),
+                                           std::clamp(recognizers, 1, kMaxRecognizers));
 }
 
 }  // namespace pellora::apple

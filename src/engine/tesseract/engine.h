@@ -1,23 +1,36 @@
 // The Tesseract-backed engine of the platform layer's text recognizer.
 //
-// It reads a page with Tesseract's LSTM recognizer and automatic page
-// segmentation and reports one observation per text line that has a word,
-// in Tesseract's reading order. The line's text is its words, separated by
-// single spaces (none between Chinese or Japanese words, nor where
-// Tesseract sets none); its corners are those of the line's pixel box,
-// normalized; its one candidate's confidence is the line's confidence
-// scaled to [0, 1]. The candidate answers a UTF-16 range of its text with
-// the united box of the words the range touches, and an error for a range
-// that touches none. A page without text gives an empty results array;
-// unsupported or missing languages, an image the recognizer cannot take and
-// data that does not load give a failure with a description that names the
-// cause. No language at all reads as en-US, Vision's default.
+// It prepares the page before recognition (page_preparation.h): text much
+// smaller than the recognizer reads well is scaled up, the recognizer is
+// told a resolution that fits the text (the PNG's own when it agrees), a
+// slanted page is straightened (skew.h), and a page that reads doubtfully
+// upright is turned as Tesseract's orientation detector finds it
+// (orientation.h) when it then reads better. The page's layout is found
+// once with automatic page segmentation; each line is then recognized on
+// its own with the LSTM recognizer (line_images.h), on one thread or,
+// when the page has work enough and the machine cores to spare, on
+// several (line_readers.h). Text the layout left out is looked for on the
+// ink (leftover_text.h).
+//
+// It reports one observation per text line that has a word, in reading
+// order. The line's text is its words, separated by single spaces (none
+// between Chinese or Japanese words, nor where Tesseract sets none); its
+// corners are those of the line's box on the raster (page_frame.h), in
+// the text's own order; its one candidate's confidence is the line's
+// confidence scaled to [0, 1]. The candidate answers a UTF-16 range of its
+// text with the united box of the words the range touches, and an error
+// for a range that touches none. A page without text gives an empty
+// results array; unsupported or missing languages, an image the
+// recognizer cannot take and data that does not load give a failure with
+// a description that names the cause. No language at all reads as en-US,
+// Vision's default.
 //
 // Language data comes from one folder fixed when the engine is made; no
 // environment variable is consulted. The first recognition in the process
 // also turns off OpenMP's parallel regions (the recognizer's threads only
-// slow each other down on small machines) and silences leptonica's
-// messages; Tesseract's own diagnostics go to /dev/null.
+// slow each other down on small machines; the engine's own threads share
+// out whole lines instead) and silences leptonica's messages; Tesseract's
+// own diagnostics go to /dev/null.
 #pragma once
 
 #include <memory>
@@ -40,5 +53,12 @@ namespace pellora::apple {
 // The same engine reading language data from data_folder instead, which
 // must be an absolute path (tests use folders of their own).
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder);
+
+// The same engine reading every page's lines with exactly recognizers
+// recognizers (1 to 4), whatever the page and the machine, instead of
+// deciding for each page (line_readers.h, spare_cores.h); for tests of
+// how the lines are shared out.
+[[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder,
+                                                                int recognizers);
 
 }  // namespace pellora::apple

@@ -64,7 +64,7 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
   const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());
   if (!layout) return lines;
   // The analysis's ink of the whole page, its long ruled lines taken out.
-  const PixHandle ink(api.GetThresholdedImage());
+  const PixHandle analysed(api.GetThresholdedImage());
   do {
     if (!PTIsTextType(layout->BlockType())) continue;
     PixelBox box;
@@ -77,9 +77,8 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
     // The analysis's ink of a line of light text on a dark ground is its
     // ground, and the inverted crop needs no cleaning; the ink matches the
     // page unless the analysis worked on a rescaled page.
-    if (ink && !line.inverted && pixGetWidth(ink.get()) == pixGetWidth(page) &&
-        pixGetHeight(ink.get()) == pixGetHeight(page)) {
-      keep_only_ink(line, ink.get());
+    if (analysed && !line.inverted && pixSizesEqual(analysed.get(), page)) {
+      keep_only_ink(line, analysed.get());
     }
     lines.push_back(std::move(line));
   } while (layout->Next(tesseract::RIL_TEXTLINE));

@@ -5,6 +5,7 @@
 
 #include "engine/tesseract/leftover_text.h"
 #include "engine/tesseract/line_images.h"
+#include "engine/tesseract/line_readers.h"
 #include "engine/tesseract/reading_order.h"
 #include "engine/tesseract/ruled_lines.h"
 #include "engine/tesseract/skew.h"
@@ -13,14 +14,14 @@
 namespace pellora::apple {
 namespace {
 
-// Leftover text is mostly noise, check boxes and scraps of rules; what is
-// read there is kept only when read with at least this confidence.
 // Pages at least this many times as wide as tall may be a single line.
 constexpr int kStripAspect = 3;
 // Rows without ink that may lie inside a line of text (between the parts
 // of a Korean syllable, say).
 constexpr int kMaxGapInLine = 2;
 
+// Leftover text is mostly noise, check boxes and scraps of rules; what is
+// read there is kept only when read with at least this confidence.
 constexpr float kMinLeftoverConfidence = 0.7f;
 
 // The page turned, its ink with it.
@@ -69,15 +70,6 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
   numaDestroy(&counts);
   if (split || first < 0) return std::nullopt;
   return PixelBox{0, first, width, last + 1};
-}
-
-std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& line,
-                                           int resolution) {
-  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  api.SetImage(line.image.get());
-  if (resolution > 0) api.SetSourceResolution(resolution);
-  if (api.Recognize(nullptr) != 0) return {};
-  return read_lines(api, line.left, line.top);
 }
 
 // The ink inside box, or box itself where it holds none.
@@ -130,8 +122,8 @@ double PageReading::mean_confidence() const noexcept {
   return read > 0 ? weight() / read : 0;
 }
 
-PageReading read_page(tesseract::TessBaseAPI& api, const PreparedPage& prepared,
-                      int quarter_turns) {
+PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
+                      const PreparedPage& prepared, int quarter_turns) {
   UprightPage page = turned(prepared, quarter_turns);
   PageReading reading{{}, page.frame};
   if (!page.image || !page.binary) return reading;
@@ -142,34 +134,41 @@ PageReading read_page(tesseract::TessBaseAPI& api, const PreparedPage& prepared,
   }
   // The layout analysis finds no lines, or false ones, on an image of a
   // single line of text; such an image is read as the one line it is.
-  if (const std::optional<PixelBox> band = single_line_band(page.binary.get())) {
-    const LineImage line = crop_line(page.image.get(), *band);
-    if (line.image) reading.lines = recognize_line(api, line, prepared.resolution);
-    return fitted_to_ink(std::move(reading), page.binary.get());
+  std::vector<LineImage> lines;
+  const std::optional<PixelBox> band = single_line_band(page.binary.get());
+  if (band) {
+    lines.push_back(crop_line(page.image.get(), *band));
+    if (!lines.back().image) lines.clear();
+  } else {
+    lines = find_text_lines(layout, page.image.get(), prepared.resolution);
   }
-  for (const LineImage& line : find_text_lines(api, page.image.get(), prepared.resolution)) {
-    for (RecognizedLine& read : recognize_line(api, line, prepared.resolution)) {
-      reading.lines.push_back(std::move(read));
+  for (auto& read : readers.read(lines, prepared.resolution)) {
+    for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+  }
+  if (band || !prepared.text_height) return fitted_to_ink(std::move(reading), page.binary.get());
+
+  // Text the analysis left out is looked for where no line was read: also
+  // where the analysis saw a line but nothing of it read as text.
+  std::vector<PixelBox> covered;
+  covered.reserve(reading.lines.size());
+  for (const RecognizedLine& line : reading.lines) covered.push_back(line.box);
+  const PixHandle rules = ruled_lines(page.binary.get(), *prepared.text_height);
+  const LeftoverText leftover =
+      find_leftover_text(page.binary.get(), rules.get(), covered, *prepared.text_height);
+  std::vector<LineImage> rows;
+  for (const PixelBox& row : leftover.rows) {
+    LineImage line = crop_line(page.image.get(), row);
+    if (!line.image) continue;
+    if (!line.inverted) keep_only_ink(line, leftover.ink.get());
+    rows.push_back(std::move(line));
+  }
+  std::vector<RecognizedLine> found;
+  for (auto& read : readers.read(rows, prepared.resolution)) {
+    for (RecognizedLine& line : read) {
+      if (line.confidence >= kMinLeftoverConfidence) found.push_back(std::move(line));
     }
   }
-  if (prepared.text_height) {
-    std::vector<PixelBox> covered;
-    covered.reserve(reading.lines.size());
-    for (const RecognizedLine& line : reading.lines) covered.push_back(line.box);
-    const PixHandle rules = ruled_lines(page.binary.get(), *prepared.text_height);
-    LeftoverText leftover =
-        find_leftover_text(page.binary.get(), rules.get(), covered, *prepared.text_height);
-    std::vector<RecognizedLine> found;
-    for (const PixelBox& row : leftover.rows) {
-      LineImage line = crop_line(page.image.get(), row);
-      if (!line.image) continue;
-      if (!line.inverted) keep_only_ink(line, leftover.ink.get());
-      for (RecognizedLine& read : recognize_line(api, line, prepared.resolution)) {
-        if (read.confidence >= kMinLeftoverConfidence) found.push_back(std::move(read));
-      }
-    }
-    insert_in_reading_order(reading.lines, std::move(found));
-  }
+  insert_in_reading_order(reading.lines, std::move(found));
   return fitted_to_ink(std::move(reading), page.binary.get());
 }
 

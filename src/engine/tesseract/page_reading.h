@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/tesseract/line_readers.h"
 #include "engine/tesseract/page_frame.h"
 #include "engine/tesseract/page_preparation.h"
 #include "engine/tesseract/result_lines.h"
@@ -28,10 +29,11 @@ struct PageReading {
 };
 
 // Reads prepared turned clockwise by quarter_turns (0 to 3) quarter turns,
-// straightened when its text runs at a slant (skew.h), with api (loaded
-// with the page's languages), which is left holding the last line's
-// results.
-[[nodiscard]] PageReading read_page(tesseract::TessBaseAPI& api, const PreparedPage& prepared,
-                                    int quarter_turns);
+// straightened when its text runs at a slant (skew.h): its lines are found
+// with layout's analysis (an image of a single line is that line), read by
+// readers, and text the analysis left out is looked for
+// (leftover_text.h). Throws what a recognizer throws.
+[[nodiscard]] PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
+                                    const PreparedPage& prepared, int quarter_turns);
 
 }  // namespace pellora::apple

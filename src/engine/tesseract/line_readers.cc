@@ -1,0 +1,114 @@
+#include "engine/tesseract/line_readers.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "engine/tesseract/tesseract_threads.h"
+
+namespace pellora::apple {
+namespace {
+
+std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& line,
+                                           int resolution) {
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  api.SetImage(line.image.get());
+  if (resolution > 0) api.SetSourceResolution(resolution);
+  if (api.Recognize(nullptr) != 0) return {};
+  return read_lines(api, line.left, line.top);
+}
+
+// The lines still to read, shared by the threads reading them.
+class LineQueue {
+ public:
+  LineQueue(std::span<const LineImage> lines, int resolution)
+      : lines_(lines), resolution_(resolution), results_(lines.size()) {}
+
+  // Reads lines with api until none is left or a recognizer has failed,
+  // then lets go of api's last image.
+  void work(tesseract::TessBaseAPI& api) noexcept {
+    keep_tesseract_on_this_thread();
+    try {
+      for (std::size_t i; (i = next_.fetch_add(1)) < lines_.size();) {
+        results_[i] = recognize_line(api, lines_[i], resolution_);
+      }
+    } catch (...) {
+      const std::lock_guard lock(failure_mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      next_ = lines_.size();
+    }
+    api.Clear();
+  }
+
+  std::vector<std::vector<RecognizedLine>> results() && {
+    if (failure_) std::rethrow_exception(failure_);
+    return std::move(results_);
+  }
+
+ private:
+  std::span<const LineImage> lines_;
+  int resolution_;
+  std::vector<std::vector<RecognizedLine>> results_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex failure_mutex_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+LineReaders::LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader)
+    : primary_(primary), loader_(std::move(loader)) {}
+
+LineReaders::~LineReaders() {
+  for (auto& loading : loading_) {
+    if (loading.valid()) loading.wait();
+  }
+}
+
+void LineReaders::start_helpers(int count) {
+  for (int i = 0; i < count; ++i) {
+    loading_.push_back(std::async(std::launch::async, [loader = loader_] {
+      keep_tesseract_on_this_thread();
+      return loader();
+    }));
+  }
+}
+
+int LineReaders::helpers() const noexcept {
+  return static_cast<int>(ready_.size() + loading_.size());
+}
+
+std::vector<std::vector<RecognizedLine>> LineReaders::read(std::span<const LineImage> lines,
+                                                           int resolution) {
+  LineQueue queue(lines, resolution);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& helper : ready_) {
+      threads.emplace_back([&queue, api = helper.get()] { queue.work(*api); });
+    }
+    // A helper still loading joins as soon as it is ready; one that failed
+    // to load leaves the lines to the others.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> arrived(loading_.size());
+    for (std::size_t i = 0; i < loading_.size(); ++i) {
+      threads.emplace_back([&queue, &loading = loading_[i], &slot = arrived[i]] {
+        try {
+          slot = loading.get();
+        } catch (...) {
+          return;
+        }
+        if (slot) queue.work(*slot);
+      });
+    }
+    queue.work(primary_);
+    threads.clear();  // joins
+    loading_.clear();
+    for (auto& helper : arrived) {
+      if (helper) ready_.push_back(std::move(helper));
+    }
+  }
+  return std::move(queue).results();
+}
+
+}  // namespace pellora::apple

@@ -1,0 +1,62 @@
+// The recognizers that read a page's lines, each line on its own: the
+// engine's own on the calling thread and, when a page has work enough and
+// the machine cores to spare, helpers loaded with the same language data
+// on threads of their own.
+//
+// A line is recognized the same way whichever recognizer reads it, and
+// its result is kept in the line's place, so the page comes out the same
+// byte for byte however many recognizers read it. Tesseract's own
+// threads stay off (engine.cc).
+#pragma once
+
+#include <tesseract/baseapi.h>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/tesseract/line_images.h"
+#include "engine/tesseract/result_lines.h"
+
+namespace pellora::apple {
+
+// A recognizer loaded with the page's languages, or null when loading
+// fails.
+using RecognizerLoader = std::function<std::unique_ptr<tesseract::TessBaseAPI>()>;
+
+class LineReaders {
+ public:
+  // primary, borrowed, reads on the calling thread; helpers are made with
+  // loader, which must be safe to call on another thread while primary
+  // works.
+  LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader);
+  // Waits for helpers still loading and frees every helper.
+  ~LineReaders();
+  LineReaders(const LineReaders&) = delete;
+  LineReaders& operator=(const LineReaders&) = delete;
+
+  // Starts loading count more helpers, each on a thread of its own, and
+  // returns at once: they load while the caller finds the lines.
+  void start_helpers(int count);
+  // Helpers started so far, loaded or loading.
+  [[nodiscard]] int helpers() const noexcept;
+
+  // Each line recognized on its own as a single line of text, told
+  // resolution pixels per inch (0: unknown); result i holds what line i
+  // reads as, in the page's pixels. The primary and every helper (one
+  // still loading joins when ready) take the next line not yet taken.
+  // What a recognizer throws is thrown here once every thread has
+  // stopped.
+  [[nodiscard]] std::vector<std::vector<RecognizedLine>> read(std::span<const LineImage> lines,
+                                                              int resolution);
+
+ private:
+  tesseract::TessBaseAPI& primary_;
+  RecognizerLoader loader_;
+  std::vector<std::unique_ptr<tesseract::TessBaseAPI>> ready_;
+  std::vector<std::future<std::unique_ptr<tesseract::TessBaseAPI>>> loading_;
+};
+
+}  // namespace pellora::apple

@@ -1,0 +1,51 @@
+#include "engine/tesseract/spare_cores.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace pellora::apple {
+namespace {
+
+// Fewer ticks than this (of all cores together; a tick is 10 ms of one
+// core) tell too little to go by.
+constexpr std::uint64_t kMinTicks = 10;
+
+}  // namespace
+
+int usable_cores() noexcept {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  const int count = CPU_COUNT(&cores);
+  return count > 0 ? count : 1;
+}
+
+SpareCoreMeter::SpareCoreMeter() noexcept : start_(read_ticks()) {}
+
+std::optional<SpareCoreMeter::Ticks> SpareCoreMeter::read_ticks() noexcept {
+  std::FILE* stat = std::fopen("/proc/stat", "r");
+  if (stat == nullptr) return std::nullopt;
+  // The first line sums all cores: user nice system idle iowait irq
+  // softirq steal, in ticks.
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+                     steal = 0;
+  const int read = std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
+                               &system, &idle, &iowait, &irq, &softirq, &steal);
+  std::fclose(stat);
+  if (read < 4) return std::nullopt;
+  return Ticks{idle + iowait, user + nice + system + idle + iowait + irq + softirq + steal};
+}
+
+std::optional<double> SpareCoreMeter::idle_cores() const noexcept {
+  const std::optional<Ticks> now = read_ticks();
+  if (!start_ || !now || now->total < start_->total + kMinTicks) return std::nullopt;
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (online < 1 || now->idle < start_->idle) return std::nullopt;
+  const double idle_share = static_cast<double>(now->idle - start_->idle) /
+                            static_cast<double>(now->total - start_->total);
+  return idle_share * static_cast<double>(online);
+}
+
+}  // namespace pellora::apple

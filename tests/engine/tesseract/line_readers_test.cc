@@ -1,0 +1,147 @@
+// Reading a page's lines on several threads: the helpers load, share the
+// lines out, and the page comes out the same byte for byte as on one.
+#include "engine/tesseract/line_readers.h"
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/tesseract/engine.h"
+#include "page/recognize.h"
+#include "page/serialize_page.h"
+#include "platform/autorelease_pool.h"
+#include "platform/text_engine.h"
+#include "platform/vision.h"
+#include "support/platform_leak_check.h"
+
+namespace pellora::apple {
+namespace {
+
+std::string fixture(const char* name) {
+  return std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> english_recognizer() {
+  auto api = std::make_unique<tesseract::TessBaseAPI>();
+  if (api->Init(tesseract_data_folder(), "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+  return api;
+}
+
+// The lines of the English fixture, cut by hand: each of its two lines,
+// and each again, so that there are more lines than recognizers.
+std::vector<LineImage> english_lines() {
+  Pix* page = pixRead(fixture("tesseract_english.png").c_str());
+  std::vector<LineImage> lines;
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(crop_line(page, {30, 35, 520, 100}));
+    lines.push_back(crop_line(page, {30, 125, 620, 190}));
+  }
+  pixDestroy(&page);
+  return lines;
+}
+
+std::vector<std::string> texts(const std::vector<std::vector<RecognizedLine>>& read) {
+  std::vector<std::string> out;
+  for (const auto& lines : read) {
+    std::string text;
+    for (const auto& line : lines) text += line.text.text() + "|";
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(LineReaders, HelpersShareTheLinesAndEachKeepsItsPlace) {
+  const auto primary = english_recognizer();
+  ASSERT_TRUE(primary);
+  const std::vector<LineImage> lines = english_lines();
+  std::vector<std::string> alone;
+  {
+    LineReaders readers(*primary, [] { return english_recognizer(); });
+    alone = texts(readers.read(lines, 300));
+  }
+  ASSERT_EQ(alone.size(), 6u);
+  EXPECT_EQ(alone[0], "The quick brown fox|");
+  EXPECT_EQ(alone[1], "jumps over 13 lazy dogs|");
+
+  std::atomic<int> loaded{0};
+  LineReaders readers(*primary, [&] {
+    ++loaded;
+    return english_recognizer();
+  });
+  readers.start_helpers(2);
+  EXPECT_EQ(readers.helpers(), 2);
+  EXPECT_EQ(texts(readers.read(lines, 300)), alone);
+  // Loaded once, kept for the next lines of the page.
+  EXPECT_EQ(texts(readers.read(lines, 300)), alone);
+  EXPECT_EQ(loaded, 2);
+}
+
+TEST(LineReaders, AHelperThatFailsToLoadLeavesTheLinesToTheOthers) {
+  const auto primary = english_recognizer();
+  ASSERT_TRUE(primary);
+  LineReaders readers(*primary, [] { return std::unique_ptr<tesseract::TessBaseAPI>(); });
+  readers.start_helpers(1);
+  const auto read = texts(readers.read(english_lines(), 300));
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[5], "jumps over 13 lazy dogs|");
+}
+
+class SharedOutPageTest : public testing::PlatformLeakCheck {
+ protected:
+  // The page document of png read in languages (host codes, their tags)
+  // by an engine reading every page's lines with this many recognizers.
+  static std::string document(const char* png, int recognizers,
+                              std::vector<std::string> codes = {"eng"},
+                              std::vector<std::string> tags = {"en-US"}) {
+    auto previous = install_text_engine(make_tesseract_engine(tesseract_data_folder(), recognizers));
+    protocol::HelperRequest::Recognize request;
+    request.version = 2;
+    request.png_path = fixture(png);
+    request.page_index = 0;
+    request.requested_languages = std::move(codes);
+    request.languages = std::move(tags);
+    request.recognition_level = "accurate";
+    request.language_correction = true;
+    request.dpi = 300;
+    std::string bytes;
+    {
+      AutoreleasePool pool;
+      auto text_request = VNRecognizeTextRequest::new_();
+      auto page = vision::recognize(*text_request, protocol::HelperRequest{std::move(request)});
+      EXPECT_TRUE(page) << page.error();
+      if (page) {
+        auto serialized = vision::serialize_page(std::move(*page));
+        EXPECT_TRUE(serialized) << serialized.error();
+        bytes = serialized.value_or("");
+      }
+    }
+    install_text_engine(std::move(previous));
+    return bytes;
+  }
+};
+
+TEST_F(SharedOutPageTest, ThePageIsTheSameByteForByteOnOneThreadAndOnSeveral) {
+  const struct {
+    const char* png;
+    std::vector<std::string> codes, tags;
+  } pages[] = {
+      {"english_prose_300dpi.png", {"eng"}, {"en-US"}},
+      {"tesseract_columns.png", {"eng"}, {"en-US"}},
+      {"tesseract_form.png", {"eng"}, {"en-US"}},
+      {"tesseract_japanese.png", {"eng", "jpn"}, {"en-US", "ja-JP"}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.png);
+    const std::string one = document(page.png, 1, page.codes, page.tags);
+    ASSERT_NE(one.find("\"outcome\":\"complete\""), std::string::npos) << one;
+    EXPECT_EQ(document(page.png, 2, page.codes, page.tags), one);
+    EXPECT_EQ(document(page.png, 3, page.codes, page.tags), one);
+  }
+}
+
+}  // namespace
+}  // namespace pellora::apple
