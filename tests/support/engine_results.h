@@ -7,14 +7,19 @@
 
 #include <array>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/tesseract/engine.h"
+#include "platform/autorelease_pool.h"
 #include "platform/core_graphics.h"
 #include "platform/foundation.h"
 #include "platform/ref.h"
 #include "platform/text_engine.h"
 #include "platform/vision.h"
+#include "support/platform_leak_check.h"
 
 namespace pellora::testing {
 
@@ -43,5 +48,32 @@ struct ReadLine {
 // description.
 [[nodiscard]] std::expected<Corners, std::string> box_for(const apple::VNRecognizedText& candidate,
                                                           apple::NSRange range);
+
+// A fixture for tests that run the real recognizer: an autorelease pool
+// around each test, the platform leak check, and one engine on the
+// installed data shared by every test of the process, since loading
+// language data is the slow part of a run. The engine lives until the
+// process exits on purpose, as the helper's does: ending its recognizer
+// before Tesseract's own statics go is the engine's job, which a
+// leak-checking build of the tests verifies.
+class RecognizerTest : public PlatformLeakCheck {
+ protected:
+  void SetUp() override {
+    PlatformLeakCheck::SetUp();
+    pool_.emplace();
+  }
+  void TearDown() override {
+    pool_.reset();
+    PlatformLeakCheck::TearDown();
+  }
+
+  static apple::TextEngine& engine() {
+    static const std::unique_ptr<apple::TextEngine> shared = apple::make_tesseract_engine();
+    return *shared;
+  }
+
+ private:
+  std::optional<apple::AutoreleasePool> pool_;
+};
 
 }  // namespace pellora::testing

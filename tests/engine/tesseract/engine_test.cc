@@ -150,36 +150,14 @@ void expect_inside(const Corners& inner, const Corners& outer) {
   EXPECT_GE(inner[3].y, outer[3].y);
 }
 
-class TesseractEngineTest : public testing::PlatformLeakCheck {
+class TesseractEngineTest : public testing::RecognizerTest {
  protected:
-  void SetUp() override {
-    PlatformLeakCheck::SetUp();
-    pool_.emplace();
-  }
-  void TearDown() override {
-    pool_.reset();
-    PlatformLeakCheck::TearDown();
-  }
-
-  // One engine on the installed data for the whole suite: loading language
-  // data is the slow part of a run. It lives until the process exits on
-  // purpose, as the helper's engine does: ending its recognizer before
-  // Tesseract's own statics go is the engine's job, which a leak-checking
-  // build of these tests verifies.
-  static TextEngine& engine() {
-    static const std::unique_ptr<TextEngine> shared = make_tesseract_engine();
-    return *shared;
-  }
-
   static EnginePerformResult read(TextEngine& engine, const char* name,
                                   std::vector<std::string> languages) {
     Ref<CGImage> image = load_fixture(name);
     if (!image) return {false, "fixture missing", std::nullopt};
     return engine.perform(*image, languages, {});
   }
-
- private:
-  std::optional<AutoreleasePool> pool_;
 };
 
 TEST_F(TesseractEngineTest, ListsTheInstalledLanguagesInTableOrder) {

@@ -69,30 +69,13 @@ Point turned(Point p, double width, double height, int quarter_turns) {
   return p;
 }
 
-class PagePreparationTest : public testing::PlatformLeakCheck {
+class PagePreparationTest : public testing::RecognizerTest {
  protected:
-  void SetUp() override {
-    PlatformLeakCheck::SetUp();
-    pool_.emplace();
-  }
-  void TearDown() override {
-    pool_.reset();
-    PlatformLeakCheck::TearDown();
-  }
-
-  static TextEngine& engine() {
-    static const std::unique_ptr<TextEngine> shared = make_tesseract_engine();
-    return *shared;
-  }
-
   static std::vector<ReadLine> read(Pix* page, std::vector<std::string> languages = {"en-US"},
                                     ImageProperties properties = {}) {
     const Ref<CGImage> image = testing::image_of(page);
     return lines_of(engine().perform(*image, languages, properties));
   }
-
- private:
-  std::optional<AutoreleasePool> pool_;
 };
 
 TEST_F(PagePreparationTest, ScalesUpAFormOfSmallTextAndPlacesItsWordsOnTheRaster) {
