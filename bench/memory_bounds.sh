@@ -8,7 +8,8 @@
 # the encoded file and what the recognizer needs for the page; a bomb in an
 # ancillary chunk should cost about what the same page without it costs.
 #
-# Needs python3 (with zlib) and ImageMagick's convert for the text pages,
+# Needs python3 (with zlib) and ImageMagick's convert with the DejaVu fonts
+# (fonts-dejavu-core) for the text pages,
 # and GNU time at /usr/bin/time. Build the helper first (scripts/build).
 # Usage: bench/memory_bounds.sh [HELPER]   (default: build/pellora_ocr_helper)
 set -eu
@@ -107,12 +108,14 @@ sentences=(
   "A bomb in an ancillary chunk costs almost nothing at all."
 )
 text=$(for i in $(seq 0 35); do echo "${sentences[i % 6]}"; done)
-convert -size 2480x3508 xc:white -fill black -pointsize 44 -interline-spacing 30 \
+# DejaVu Sans, named by its file: ImageMagick's default font is not installed.
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+convert -size 2480x3508 xc:white -font "$font" -fill black -pointsize 44 -interline-spacing 30 \
   -annotate +200+300 "$text" -type TrueColor "PNG24:$work/a4_300dpi_rgb8.png"
 for depth in 8 16; do
   format=PNG32
   [ "$depth" = 16 ] && format=PNG64
-  convert -size 5000x5000 xc:white -fill black -pointsize 64 -interline-spacing 40 \
+  convert -size 5000x5000 xc:white -font "$font" -fill black -pointsize 64 -interline-spacing 40 \
     -annotate +300+400 "$text" -alpha on -depth "$depth" \
     "$format:$work/largest_rgba${depth}_text.png"
 done
