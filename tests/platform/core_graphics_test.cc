@@ -1,4 +1,5 @@
 #include "platform/core_graphics.h"
+#include "support/icc_profiles.h"
 #include "support/platform_leak_check.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,8 @@
 namespace pellora::apple {
 namespace {
 
-// An ICC profile made by the colour management library, as bytes.
-std::vector<std::uint8_t> saved_profile(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
-  std::vector<std::uint8_t> bytes(size);
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
-std::vector<std::uint8_t> grey_profile() {
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  std::vector<std::uint8_t> bytes = saved_profile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
-  cmsFreeToneCurve(gamma);
-  return bytes;
-}
+using testing::grey_profile;
+using testing::saved_profile;
 
 class CoreGraphicsTest : public testing::PlatformLeakCheck {
  protected:

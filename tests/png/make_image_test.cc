@@ -1,7 +1,6 @@
 #include "png/make_image.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/core_graphics.h"
+#include "support/icc_profiles.h"
 #include "support/platform_leak_check.h"
 
 namespace pellora::vision {
@@ -20,23 +20,8 @@ using apple::kCGColorSpaceModelRGB;
 using apple::Object;
 using apple::platform_faults;
 
-std::vector<std::uint8_t> saved_profile(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
-  std::vector<std::uint8_t> bytes(size);
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
-std::vector<std::uint8_t> srgb_profile() { return saved_profile(cmsCreate_sRGBProfile()); }
-
-std::vector<std::uint8_t> grey_profile() {
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  std::vector<std::uint8_t> bytes = saved_profile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
-  cmsFreeToneCurve(gamma);
-  return bytes;
-}
+using testing::grey_profile;
+using testing::srgb_profile;
 
 Raster numbered_raster(std::uint32_t width, std::uint32_t height) {
   Raster raster{width, height, nullptr};

@@ -1,7 +1,6 @@
 #include "png/raster_loading.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <spng.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "io/system_error.h"
 #include "platform/core_graphics.h"
 #include "png/make_image.h"
+#include "support/icc_profiles.h"
 #include "support/platform_leak_check.h"
 #include "support/png_builder.h"
 #include "support/raster_results.h"
@@ -23,25 +23,17 @@ namespace pellora::vision {
 namespace {
 
 using testing::error_of;
+using testing::grey_profile;
 using testing::pixels_of;
 using testing::PngBuilder;
 using testing::PngColor;
+using testing::srgb_profile;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::string_literals;
 
 // A stage text that carries the decoder's description of status.
 std::string decoder_message(std::string_view stage, int status) {
   return std::string(stage) + ": " + spng_strerror(status);
-}
-
-std::vector<std::uint8_t> srgb_profile() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<std::uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
 }
 
 std::string as_string(const std::vector<std::uint8_t>& bytes) {
@@ -414,14 +406,7 @@ TEST_F(RasterProfileTest, AnRGBProfileWithinTheLimitIsUsed) {
 TEST_F(RasterProfileTest, AnUnusableProfileFallsBackToSRGBSilently) {
   Bytes over_limit = srgb_profile();
   over_limit.resize(kIccProfileLimitBytes + 1);
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(grey, nullptr, &size);
-  std::string grey_bytes(size, '\0');
-  cmsSaveProfileToMem(grey, grey_bytes.data(), &size);
-  cmsCloseProfile(grey);
-  cmsFreeToneCurve(gamma);
+  const std::string grey_bytes = as_string(grey_profile());
 
   struct Case {
     const char* name;
