@@ -168,6 +168,7 @@ def draw_page(path, colour):
 
 
 def levenshtein(a, b):
+    """Edit distance (insertions, deletions, substitutions all cost 1)."""
     if len(a) < len(b):
         a, b = b, a
     previous = list(range(len(b) + 1))

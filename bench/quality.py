@@ -59,6 +59,9 @@ import time
 import unicodedata
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_with_cli import levenshtein  # noqa: E402
+
 LANGUAGE_TAGS = {"eng": "en-US", "rus": "ru-RU", "jpn": "ja-JP", "kor": "ko-KR",
                  "ara": "ar-SA", "heb": "he-IL", "hin": "hi-IN", "mar": "mr-IN",
                  "guj": "gu-IN", "ben": "bn-IN", "tam": "ta-IN", "tel": "te-IN",
@@ -77,20 +80,6 @@ REQUEST_DPI = 300
 def normalise(text):
     """NFKC, white-space runs to one space, no space at either end."""
     return " ".join(unicodedata.normalize("NFKC", text).split())
-
-
-def levenshtein(a, b):
-    """Edit distance (insertions, deletions, substitutions all cost 1)."""
-    if len(a) < len(b):
-        a, b = b, a
-    previous = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        current = [i]
-        for j, cb in enumerate(b, 1):
-            current.append(min(previous[j] + 1, current[j - 1] + 1,
-                               previous[j - 1] + (ca != cb)))
-        previous = current
-    return previous[-1]
 
 
 def cer_counts(reference, lines):
