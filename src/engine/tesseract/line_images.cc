@@ -23,6 +23,12 @@ bool has_dark_ground(Pix* crop) {
   return dark && mostly_set(dark.get());
 }
 
+// Whether a and b have the same width and height, whatever their depths
+// (pixSizesEqual also compares depths: a page's ink never matches it).
+bool same_extent(Pix* a, Pix* b) {
+  return pixGetWidth(a) == pixGetWidth(b) && pixGetHeight(a) == pixGetHeight(b);
+}
+
 }  // namespace
 
 LineImage crop_line(Pix* page, PixelBox box) {
@@ -77,7 +83,7 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
     // The analysis's ink of a line of light text on a dark ground is its
     // ground, and the inverted crop needs no cleaning; the ink matches the
     // page unless the analysis worked on a rescaled page.
-    if (analysed && !line.inverted && pixSizesEqual(analysed.get(), page)) {
+    if (analysed && !line.inverted && same_extent(analysed.get(), page)) {
       keep_only_ink(line, analysed.get());
     }
     lines.push_back(std::move(line));
