@@ -12,6 +12,9 @@
 //                                -pointsize 32 -annotate +10+44 '주문하신 상품은 내일
 //                                오전에 도착합니다' -units PixelsPerInch -density 300
 //                                -type Grayscale (one line at 300 ppi, stated in pHYs)
+//   tesseract_noisy_receipt.png  472x300, the top of a till receipt of bench/make_pages.py
+//                                (monospace, 150 dpi, Gaussian noise), posterized to
+//                                16 greys
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
@@ -145,6 +148,18 @@ TEST_F(PagePreparationTest, ReadsATurnedPageUprightWithCornersInTheTextsOrder) {
       }
     }
   }
+}
+
+TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
+  // The orientation detector is unsure of the receipt's small, noisy
+  // letters once the engine has scaled them up, sure of them as they are.
+  const PixPointer upright = fixture_pix("tesseract_noisy_receipt.png");
+  const PixPointer page(pixRotateOrth(upright.get(), 3));
+  const auto lines = read(page.get());
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].text, "FRESH GROCER");
+  EXPECT_EQ(lines[1].text, "556 MILL LANE");
+  EXPECT_EQ(lines[2].text, "BOULDER, CO 80302");
 }
 
 TEST_F(PagePreparationTest, StraightensASlantedPageAndSlantsItsQuadsWithTheText) {
