@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/tesseract/engine.h"
+#include "engine/tesseract/page_preparation.h"
 #include "platform/autorelease_pool.h"
 #include "support/engine_results.h"
 #include "support/platform_leak_check.h"
@@ -70,6 +71,51 @@ Point turned(Point p, double width, double height, int quarter_turns) {
     std::swap(width, height);
   }
   return p;
+}
+
+// A white grey page with rows of words 10 pixels tall (letters 8 pixels
+// wide, 3 apart) in its top-left corner: text the engine wants four times
+// larger.
+PixHandle page_of_small_words(int width, int height) {
+  PixHandle page(pixCreate(width, height, 8));
+  if (!page) return page;
+  pixSetAll(page.get());
+  for (int row = 0; row < 10; ++row) {
+    for (int word = 0; word < 6; ++word) {
+      for (int letter = 0; letter < 5; ++letter) {
+        pixRasterop(page.get(), 20 + 70 * word + 11 * letter, 20 + 25 * row, 8, 10, PIX_CLR,
+                    nullptr, 0, 0);
+      }
+    }
+  }
+  return page;
+}
+
+TEST(PreparePage, ScalesSmallTextUpWithinItsPixelLimit) {
+  struct Case {
+    int width;
+    int height;
+    int prepared_width;
+    int prepared_height;
+  };
+  const Case cases[] = {
+      {1000, 500, 4000, 2000},   // four times, the most it scales
+      {4000, 2500, 8000, 5000},  // 40,000,000 pixels: twice, exactly at the limit
+      {4000, 2501, 7999, 5001},  // a row more: a little less than twice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    PixHandle page = page_of_small_words(c.width, c.height);
+    ASSERT_TRUE(page);
+    const auto prepared =
+        prepare_page(std::move(page), PageFrame(c.width, c.height), std::nullopt);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    const int width = pixGetWidth(prepared->image.get());
+    const int height = pixGetHeight(prepared->image.get());
+    EXPECT_NEAR(width, c.prepared_width, 1);
+    EXPECT_NEAR(height, c.prepared_height, 1);
+    EXPECT_LE(static_cast<double>(width) * height, kMaxPreparedPixels);
+  }
 }
 
 class PagePreparationTest : public testing::RecognizerTest {
