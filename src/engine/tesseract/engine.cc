@@ -4,7 +4,6 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -35,9 +34,6 @@ namespace {
 // characters than this share of its pieces of ink, may be turned.
 constexpr double kConfidentReading = 0.70;
 constexpr double kReadShare = 0.25;
-// A page scaled up at least this much is looked at again at its own size
-// when the orientation detector is unsure of it scaled.
-constexpr double kScaleForSecondLook = 1.5;
 
 // The most recognizers that read one page's lines, the engine's own
 // included (fixed at build time; benchmarks build a helper that reads on
@@ -248,11 +244,8 @@ class TesseractEngine final : public TextEngine {
     spare_cores_ = SpareCoreMeter();
     PageReading reading = read_page(recognizer, readers, *prepared, 0);
     if (may_be_turned(reading, *prepared)) {
-      std::optional<int> turns =
-          orientation_.quarter_turns_to_upright(prepared->image.get(), prepared->resolution);
-      if (!turns && prepared->frame.scale() >= kScaleForSecondLook) {
-        turns = turns_at_raster_scale(*prepared);
-      }
+      const std::optional<int> turns = orientation_.quarter_turns_to_upright(
+          prepared->image.get(), prepared->resolution, prepared->frame.scale());
       if (turns) {
         PageReading turned = read_page(recognizer, readers, *prepared, *turns);
         if (turned.weight() > reading.weight()) reading = std::move(turned);
@@ -267,19 +260,6 @@ class TesseractEngine final : public TextEngine {
       observations.push_back(make_observation(std::move(line), reading.frame));
     }
     return {true, std::nullopt, std::move(observations)};
-  }
-
-  // The orientation detector's finding on the page at the size it came in:
-  // the detector reads small text it is unsure of when scaled up (a
-  // receipt's 10-pixel letters turned 90 degrees: confidence 3.2 as they
-  // are, 0.2 four times larger).
-  std::optional<int> turns_at_raster_scale(const PreparedPage& prepared) {
-    const double shrink = 1 / prepared.frame.scale();
-    const PixHandle original(pixScale(prepared.image.get(), static_cast<l_float32>(shrink),
-                                      static_cast<l_float32>(shrink)));
-    if (!original) return std::nullopt;
-    return orientation_.quarter_turns_to_upright(
-        original.get(), static_cast<int>(std::lround(prepared.resolution * shrink)));
   }
 
   // How many helpers read the page's lines beside the engine's own

@@ -26,10 +26,11 @@
 // Vision's default.
 //
 // Language data comes from one folder fixed when the engine is made; no
-// environment variable is consulted. The first recognition in the process
-// also turns off OpenMP's parallel regions (the recognizer's threads only
-// slow each other down on small machines; the engine's own threads share
-// out whole lines instead) and silences leptonica's messages; Tesseract's
+// environment variable is consulted. Every thread that runs a recognizer
+// turns off OpenMP's parallel regions for itself (tesseract_threads.h: the
+// recognizer's threads only slow each other down on small machines; the
+// engine's own threads share out whole lines instead); the first
+// recognition in the process silences leptonica's messages; Tesseract's
 // own diagnostics go to /dev/null.
 #pragma once
 

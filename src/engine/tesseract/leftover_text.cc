@@ -3,26 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tesseract/ink_components.h"
+
 namespace pellora::apple {
 namespace {
-
-struct BoxDestroy {
-  void operator()(Box* box) const noexcept { boxDestroy(&box); }
-};
-using BoxHandle = std::unique_ptr<Box, BoxDestroy>;
-
-std::vector<PixelBox> component_boxes(Pix* binary) {
-  std::vector<PixelBox> boxes;
-  const BoxaHandle found(pixConnCompBB(binary, 8));
-  if (!found) return boxes;
-  for (int i = 0; i < boxaGetCount(found.get()); ++i) {
-    l_int32 x, y, w, h;
-    if (boxaGetBoxGeometry(found.get(), i, &x, &y, &w, &h) == 0) {
-      boxes.push_back({x, y, x + w, y + h});
-    }
-  }
-  return boxes;
-}
 
 int height_of(const PixelBox& box) { return box.bottom - box.top; }
 

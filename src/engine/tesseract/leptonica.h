@@ -14,6 +14,12 @@ struct PixDestroy {
 // An image; null where Leptonica could not make one.
 using PixHandle = std::unique_ptr<Pix, PixDestroy>;
 
+struct BoxDestroy {
+  void operator()(Box* box) const noexcept { boxDestroy(&box); }
+};
+// A box; null where Leptonica could not make one.
+using BoxHandle = std::unique_ptr<Box, BoxDestroy>;
+
 struct BoxaDestroy {
   void operator()(Boxa* boxes) const noexcept { boxaDestroy(&boxes); }
 };

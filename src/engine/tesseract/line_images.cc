@@ -11,11 +11,6 @@
 namespace pellora::apple {
 namespace {
 
-struct BoxDestroy {
-  void operator()(Box* box) const noexcept { boxDestroy(&box); }
-};
-using BoxHandle = std::unique_ptr<Box, BoxDestroy>;
-
 // Whether most of the crop is darker than the rest: the ground of a line
 // is most of its crop, whatever its shade.
 bool has_dark_ground(Pix* crop) {

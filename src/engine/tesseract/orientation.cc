@@ -1,5 +1,6 @@
 #include "engine/tesseract/orientation.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -14,6 +15,11 @@ namespace {
 // two lines scored 1.3); a wrong answer costs only time, as the engine
 // keeps the turned reading only when it reads better.
 constexpr float kMinOrientationConfidence = 1.0f;
+// The detector is sure of small, noisy text as it comes and unsure of it
+// scaled up (a receipt's 10-pixel letters turned 90 degrees: confidence
+// 3.2 as they are, 0.2 four times larger): a page scaled up at least this
+// much is looked at again at its own size when the detector is unsure.
+constexpr double kScaleForSecondLook = 1.5;
 
 }  // namespace
 
@@ -24,27 +30,30 @@ OrientationDetector::~OrientationDetector() = default;
 
 void OrientationDetector::unload() noexcept { api_.reset(); }
 
-std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, int resolution) {
-  if (unavailable_) return std::nullopt;
-  if (!api_) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(data_folder_ + "/osd.traineddata", error)) {
-      unavailable_ = true;
-      return std::nullopt;
-    }
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    (void)api->SetVariable("debug_file", "/dev/null");
-    const std::vector<std::string> names{"debug_file"};
-    const std::vector<std::string> values{"/dev/null"};
-    // The detector's data holds only the classifier that predates the LSTM
-    // recognizer.
-    if (api->Init(data_folder_.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY, nullptr, 0, &names,
-                  &values, false) != 0) {
-      unavailable_ = true;
-      return std::nullopt;
-    }
-    api_ = std::move(api);
+bool OrientationDetector::load() {
+  if (api_) return true;
+  if (unavailable_) return false;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(data_folder_ + "/osd.traineddata", error)) {
+    unavailable_ = true;
+    return false;
   }
+  auto api = std::make_unique<tesseract::TessBaseAPI>();
+  (void)api->SetVariable("debug_file", "/dev/null");
+  const std::vector<std::string> names{"debug_file"};
+  const std::vector<std::string> values{"/dev/null"};
+  // The detector's data holds only the classifier that predates the LSTM
+  // recognizer.
+  if (api->Init(data_folder_.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY, nullptr, 0, &names,
+                &values, false) != 0) {
+    unavailable_ = true;
+    return false;
+  }
+  api_ = std::move(api);
+  return true;
+}
+
+std::optional<int> OrientationDetector::sure_quarter_turns(Pix* image, int resolution) {
   api_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
   api_->SetImage(image);
   if (resolution > 0) api_->SetSourceResolution(resolution);
@@ -57,8 +66,21 @@ std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, int
   api_->Clear();
   if (!detected || confidence < kMinOrientationConfidence) return std::nullopt;
   // degrees is how far the page is turned clockwise from upright.
-  const int turns = ((360 - degrees) / 90) % 4;
-  if (turns == 0) return std::nullopt;
+  return ((360 - degrees) / 90) % 4;
+}
+
+std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, int resolution,
+                                                                 double scale) {
+  if (!load()) return std::nullopt;
+  std::optional<int> turns = sure_quarter_turns(image, resolution);
+  if (!turns && scale >= kScaleForSecondLook) {
+    const auto shrink = static_cast<l_float32>(1 / scale);
+    const PixHandle original(pixScale(image, shrink, shrink));
+    if (original) {
+      turns = sure_quarter_turns(original.get(), static_cast<int>(std::lround(resolution / scale)));
+    }
+  }
+  if (!turns || *turns == 0) return std::nullopt;
   return turns;
 }
 

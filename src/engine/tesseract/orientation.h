@@ -27,16 +27,26 @@ class OrientationDetector {
   OrientationDetector& operator=(const OrientationDetector&) = delete;
 
   // The clockwise quarter turns (1 to 3) that bring image upright, told
-  // resolution pixels per inch (0: unknown). Nothing when the page is
-  // upright, when the detector is unsure or finds too few characters, and
-  // when its data is not installed or does not load (the page is then read
-  // as it is).
-  [[nodiscard]] std::optional<int> quarter_turns_to_upright(Pix* image, int resolution);
+  // resolution pixels per inch (0: unknown); image is the page scaled up
+  // scale times (1: as it came). Nothing when the page is upright, when
+  // the detector is unsure or finds too few characters, and when its data
+  // is not installed or does not load (the page is then read as it is).
+  // When the detector is unsure of a page scaled up 1.5 times or more, it
+  // looks again at the page's own size.
+  [[nodiscard]] std::optional<int> quarter_turns_to_upright(Pix* image, int resolution,
+                                                            double scale = 1);
 
   // Frees the detector's data, if loaded; the next page loads it again.
   void unload() noexcept;
 
  private:
+  // Loads the detector's data once; false when it is not installed or
+  // does not load.
+  bool load();
+  // The quarter turns (0 to 3) the detector finds with confidence enough;
+  // nothing when it is unsure. The data must be loaded.
+  [[nodiscard]] std::optional<int> sure_quarter_turns(Pix* image, int resolution);
+
   std::string data_folder_;
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   bool unavailable_ = false;

@@ -74,16 +74,16 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
 
 // The ink inside box, or box itself where it holds none.
 PixelBox fitted(Pix* ink, PixelBox box) {
-  Box* inside = boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top);
-  Box* found = nullptr;
-  if (inside != nullptr && pixClipBoxToForeground(ink, inside, nullptr, &found) == 0 &&
-      found != nullptr) {
+  const BoxHandle inside(boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top));
+  Box* found_box = nullptr;
+  const bool clipped =
+      inside && pixClipBoxToForeground(ink, inside.get(), nullptr, &found_box) == 0;
+  const BoxHandle found(found_box);
+  if (clipped && found) {
     l_int32 x, y, w, h;
-    boxGetGeometry(found, &x, &y, &w, &h);
+    boxGetGeometry(found.get(), &x, &y, &w, &h);
     box = {x, y, x + w, y + h};
   }
-  boxDestroy(&found);
-  boxDestroy(&inside);
   return box;
 }
 

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/leptonica.h"
 
 namespace pellora::apple {
 namespace {
 
-// Heights of the connected components of binary whose boxes pass keep.
+// Heights of the pieces of ink of binary whose width and height pass keep.
 template <typename Keep>
 std::vector<int> component_heights(Pix* binary, Keep keep) {
   std::vector<int> heights;
-  const BoxaHandle boxes(pixConnCompBB(binary, 8));
-  if (!boxes) return heights;
-  const int count = boxaGetCount(boxes.get());
-  heights.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    l_int32 x, y, w, h;
-    if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h) != 0) continue;
-    if (keep(w, h)) heights.push_back(h);
+  for (const PixelBox& box : component_boxes(binary)) {
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    if (keep(width, height)) heights.push_back(height);
   }
   return heights;
 }
