@@ -11,7 +11,6 @@
 namespace pellora::vision {
 namespace {
 
-constexpr std::string_view kImageDataType = "IDAT";
 // Deflate with a 32 KiB window and no dictionary; the two bytes, read as
 // one big-endian number, are a multiple of 31, as the format asks.
 constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01};
@@ -63,7 +62,7 @@ bool CheckedImageData::next_input() noexcept {
   while (stream_.avail_in == 0) {
     const std::optional<PngChunk> chunk = png_chunk_at(png_, next_input_at_);
     if (!chunk) return fail(SPNG_IO_EOF);
-    if (chunk->type != kImageDataType) return fail(SPNG_EIDAT_TOO_SHORT);
+    if (chunk->type != kPngImageDataType) return fail(SPNG_EIDAT_TOO_SHORT);
     if (!chunk->crc_matches()) return fail(SPNG_ECHUNK_CRC);
     next_input_at_ += chunk->size();
     // Within uInt: a chunk's data is at most 2^31 - 1 bytes.
@@ -122,8 +121,8 @@ bool CheckedImageData::next_chunk() noexcept {
     }
   }
   put_u32_big_endian(chunk_.get(), static_cast<std::uint32_t>(data_size));
-  std::memcpy(chunk_.get() + kPngChunkHeadBytes - kImageDataType.size(), kImageDataType.data(),
-              kImageDataType.size());
+  std::memcpy(chunk_.get() + kPngChunkHeadBytes - kPngImageDataType.size(), kPngImageDataType.data(),
+              kPngImageDataType.size());
   put_u32_big_endian(data + data_size, 0);
   chunk_size_ = kPngChunkOverheadBytes + data_size;
   handed_out_ = 0;
@@ -153,7 +152,7 @@ int CheckedImageData::finish() noexcept {
   }
   while (fault_ == 0) {
     const std::optional<PngChunk> chunk = png_chunk_at(png_, next_input_at_);
-    if (!chunk || chunk->type != kImageDataType) break;
+    if (!chunk || chunk->type != kPngImageDataType) break;
     if (!chunk->crc_matches()) fail(SPNG_ECHUNK_CRC);
     next_input_at_ += chunk->size();
   }

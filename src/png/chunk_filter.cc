@@ -13,7 +13,6 @@ namespace {
 
 // Ancillary, but it makes pixels transparent.
 constexpr std::string_view kTransparencyType = "tRNS";
-constexpr std::string_view kImageDataType = "IDAT";
 
 }  // namespace
 
@@ -28,7 +27,7 @@ bool PngChunkFilter::next_run() noexcept {
     // The image data starts even when its chunk is cut short: its checks
     // report that, and the decoder must not read on past them.
     const std::optional<PngChunkHead> head = png_chunk_head_at(png_, at_);
-    if (!first_chunk_ && head && head->type == kImageDataType &&
+    if (!first_chunk_ && head && head->type == kPngImageDataType &&
         head->length <= kPngChunkLengthLimit) {
       filtering_ = false;
       image_data_.emplace(png_, at_);

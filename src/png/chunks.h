@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +18,8 @@ inline constexpr std::size_t kPngChunkHeadBytes = 8;
 inline constexpr std::size_t kPngChunkOverheadBytes = 12;
 // The format caps a chunk's data at 2^31 - 1 bytes.
 inline constexpr std::uint32_t kPngChunkLengthLimit = 0x7fff'ffff;
+// The type of the chunks that hold the image data.
+inline constexpr std::string_view kPngImageDataType = "IDAT";
 
 // One chunk, viewing the file's bytes (the file must outlive it).
 struct PngChunk {
@@ -43,6 +46,10 @@ struct PngChunkHead {
   std::string_view type;  // 4 bytes
 };
 
+// The big-endian 32-bit number at offset at of bytes, which must hold its
+// four bytes there.
+[[nodiscard]] std::uint32_t png_u32_at(std::string_view bytes, std::size_t at) noexcept;
+
 // Whether png begins with the eight signature bytes.
 [[nodiscard]] bool has_png_signature(std::string_view png) noexcept;
 
@@ -56,5 +63,14 @@ struct PngChunkHead {
 // kPngChunkLengthLimit. The next chunk starts at offset + size().
 [[nodiscard]] std::optional<PngChunk> png_chunk_at(std::string_view png,
                                                    std::size_t offset) noexcept;
+
+// The first chunk of type in png when it comes ahead of the image data and
+// of every chunk of the types in before (as the format places the chunks
+// that describe the image); nothing when png has no signature, when such a
+// chunk comes first, or when the chunks end (or one is cut short) before a
+// chunk of type. Its CRC is not checked.
+[[nodiscard]] std::optional<PngChunk> png_chunk_ahead_of_image_data(
+    std::string_view png, std::string_view type,
+    std::initializer_list<std::string_view> before = {}) noexcept;
 
 }  // namespace pellora::vision

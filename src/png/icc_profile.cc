@@ -72,15 +72,11 @@ std::optional<std::vector<std::uint8_t>> inflate_profile_chunk(const PngChunk& c
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_png_icc_profile(std::string_view png) {
-  if (!has_png_signature(png)) return std::nullopt;
   // The profile belongs ahead of the palette and the image data; a later
   // one is misplaced and not trusted, as is any but the first.
-  for (std::size_t at = kPngSignature.size();;) {
-    const std::optional<PngChunk> chunk = png_chunk_at(png, at);
-    if (!chunk || chunk->type == "PLTE" || chunk->type == "IDAT") return std::nullopt;
-    if (chunk->type == "iCCP") return inflate_profile_chunk(*chunk);
-    at += chunk->size();
-  }
+  const std::optional<PngChunk> chunk = png_chunk_ahead_of_image_data(png, "iCCP", {"PLTE"});
+  if (!chunk) return std::nullopt;
+  return inflate_profile_chunk(*chunk);
 }
 
 }  // namespace pellora::vision
