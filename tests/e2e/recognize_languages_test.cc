@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/helper_process.h"
+#include "support/test_data.h"
 
 namespace pellora {
 namespace {
@@ -28,10 +29,6 @@ namespace {
 using testing::HelperInvocation;
 using testing::ProcessOutcome;
 using testing::run_helper;
-
-std::string fixture(const char* name) {
-  return std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
-}
 
 struct PrintedLine {
   double baseline;  // y in raster pixels
@@ -184,7 +181,7 @@ std::vector<std::string> lines_of(const nlohmann::json& page, double width, doub
 }
 
 TEST(RecognizeLanguagesTest, ReadsAPageOfEnglishProseAt300Dpi) {
-  const auto page = recognize(fixture("english_prose_300dpi.png"), {"eng"});
+  const auto page = recognize(testing::test_data_path("english_prose_300dpi.png"), {"eng"});
   ASSERT_FALSE(page.is_null());
   EXPECT_EQ(page["raster_width"], kProseWidth);
   EXPECT_EQ(page["raster_height"], kProseHeight);
@@ -225,7 +222,7 @@ TEST(RecognizeLanguagesTest, ReadsEachScriptWithEnglishAndJapaneseTogether) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
-    const auto page = recognize(fixture(c.fixture), {"eng", "jpn"});
+    const auto page = recognize(testing::test_data_path(c.fixture), {"eng", "jpn"});
     ASSERT_FALSE(page.is_null());
     EXPECT_EQ(page["requested_languages"], nlohmann::json({"eng", "jpn"}));
     EXPECT_EQ(page["outcome"], "complete");
@@ -236,7 +233,7 @@ TEST(RecognizeLanguagesTest, ReadsEachScriptWithEnglishAndJapaneseTogether) {
 TEST(RecognizeLanguagesTest, ReadsEveryWordOfALineImageAtTheResolutionItsPngStates) {
   // One line of Korean, 656 x 60 pixels at 300 ppi stated in its pHYs chunk
   // (tests/engine/tesseract/page_preparation_test.cc says how it was drawn).
-  const auto page = recognize(fixture("tesseract_korean_line.png"), {"kor"});
+  const auto page = recognize(testing::test_data_path("tesseract_korean_line.png"), {"kor"});
   ASSERT_FALSE(page.is_null());
   EXPECT_EQ(page["outcome"], "complete");
   ASSERT_EQ(page["blocks"].size(), 1u);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/autorelease_pool.h"
+#include "support/test_data.h"
 
 namespace pellora::testing {
 
@@ -43,6 +44,12 @@ Ref<CGImage> load_image(const std::string& path) {
   Ref<CGImage> image = image_of(pix);
   pixDestroy(&pix);
   return image;
+}
+
+PixHandle fixture_pix(std::string_view name) {
+  PixHandle pix(pixRead(test_data_path(name).c_str()));
+  EXPECT_TRUE(pix) << name;
+  return pix;
 }
 
 std::vector<ReadLine> lines_of(const EnginePerformResult& run) {

@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/tesseract/engine.h"
+#include "engine/tesseract/leptonica.h"
 #include "platform/autorelease_pool.h"
 #include "platform/core_graphics.h"
 #include "platform/foundation.h"
@@ -38,6 +40,9 @@ struct ReadLine {
 [[nodiscard]] apple::Ref<apple::CGImage> image_of(Pix* pix);
 // A page image read from a PNG file; null when it cannot be read.
 [[nodiscard]] apple::Ref<apple::CGImage> load_image(const std::string& path);
+// The file name of tests/data as a Leptonica image; a file that cannot be
+// read fails the test and gives null.
+[[nodiscard]] apple::PixHandle fixture_pix(std::string_view name);
 
 // The lines of a successful run; a failed run or a missing results array
 // is a test failure and gives none.

@@ -25,6 +25,7 @@
 #include "support/engine_results.h"
 #include "support/platform_leak_check.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 
 // The fixtures in tests/data were drawn with ImageMagick 6 and the DejaVu
 // Sans font (Droid Sans Fallback for Japanese), saved with -strip:
@@ -52,12 +53,8 @@ using testing::texts_of;
 
 const std::string kSystemData = tesseract_data_folder();
 
-std::string fixture(const char* name) {
-  return std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
-}
-
 Ref<CGImage> load_fixture(const char* name) {
-  Ref<CGImage> image = load_image(fixture(name));
+  Ref<CGImage> image = load_image(testing::test_data_path(name));
   EXPECT_TRUE(image) << name;
   return image;
 }

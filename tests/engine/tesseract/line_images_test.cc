@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/tesseract/engine.h"
+#include "support/engine_results.h"
 
 namespace pellora::apple {
 namespace {
@@ -25,8 +26,7 @@ constexpr int kRuleLeft = 450;
 constexpr int kRuleWidth = 3;
 
 PixHandle ruled_english_page() {
-  const std::string path = std::string(PELLORA_SOURCE_DIR) + "/tests/data/tesseract_english.png";
-  const PixHandle fixture(pixRead(path.c_str()));
+  const PixHandle fixture = testing::fixture_pix("tesseract_english.png");
   if (!fixture) return nullptr;
   PixHandle page(pixAddBorderGeneral(fixture.get(), 0, 0, 0, 980, 255));
   if (page) {

@@ -16,14 +16,12 @@
 #include "platform/autorelease_pool.h"
 #include "platform/text_engine.h"
 #include "platform/vision.h"
+#include "support/engine_results.h"
 #include "support/platform_leak_check.h"
+#include "support/test_data.h"
 
 namespace pellora::apple {
 namespace {
-
-std::string fixture(const char* name) {
-  return std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
-}
 
 std::unique_ptr<tesseract::TessBaseAPI> english_recognizer() {
   auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -34,13 +32,12 @@ std::unique_ptr<tesseract::TessBaseAPI> english_recognizer() {
 // The lines of the English fixture, cut by hand: each of its two lines,
 // and each again, so that there are more lines than recognizers.
 std::vector<LineImage> english_lines() {
-  Pix* page = pixRead(fixture("tesseract_english.png").c_str());
+  const PixHandle page = testing::fixture_pix("tesseract_english.png");
   std::vector<LineImage> lines;
   for (int i = 0; i < 3; ++i) {
-    lines.push_back(crop_line(page, {30, 35, 520, 100}));
-    lines.push_back(crop_line(page, {30, 125, 620, 190}));
+    lines.push_back(crop_line(page.get(), {30, 35, 520, 100}));
+    lines.push_back(crop_line(page.get(), {30, 125, 620, 190}));
   }
-  pixDestroy(&page);
   return lines;
 }
 
@@ -100,7 +97,7 @@ class SharedOutPageTest : public testing::PlatformLeakCheck {
     auto previous = install_text_engine(make_tesseract_engine(tesseract_data_folder(), recognizers));
     protocol::HelperRequest::Recognize request;
     request.version = 2;
-    request.png_path = fixture(png);
+    request.png_path = testing::test_data_path(png);
     request.page_index = 0;
     request.requested_languages = std::move(codes);
     request.languages = std::move(tags);

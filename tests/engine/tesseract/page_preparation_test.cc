@@ -35,23 +35,13 @@ namespace pellora::apple {
 namespace {
 
 using testing::Corners;
+using testing::fixture_pix;
 using testing::lines_of;
 using testing::ReadLine;
 using testing::texts_of;
 
 const std::vector<std::string> kEnglish{"The quick brown fox", "jumps over 13 lazy dogs"};
 
-struct PixFree {
-  void operator()(Pix* pix) const noexcept { pixDestroy(&pix); }
-};
-using PixPointer = std::unique_ptr<Pix, PixFree>;
-
-PixPointer fixture_pix(const char* name) {
-  const std::string path = std::string(PELLORA_SOURCE_DIR) + "/tests/data/" + name;
-  PixPointer pix(pixRead(path.c_str()));
-  EXPECT_TRUE(pix) << name;
-  return pix;
-}
 
 // A corner in the raster's pixels (origin top-left, y down).
 struct Point {
@@ -130,8 +120,8 @@ class PagePreparationTest : public testing::RecognizerTest {
 TEST_F(PagePreparationTest, ScalesUpAFormOfSmallTextAndPlacesItsWordsOnTheRaster) {
   // The form at 70 %: values of 8 points at 100 ppi in ruled cells, the
   // size of a scanned form's. Read as it comes, half of them are misread.
-  const PixPointer form = fixture_pix("tesseract_form.png");
-  const PixPointer small(pixScale(form.get(), 0.7f, 0.7f));
+  const PixHandle form = fixture_pix("tesseract_form.png");
+  const PixHandle small(pixScale(form.get(), 0.7f, 0.7f));
   const double width = pixGetWidth(small.get());
   const double height = pixGetHeight(small.get());
   const auto lines = read(small.get());
@@ -169,7 +159,7 @@ TEST_F(PagePreparationTest, ScalesUpAFormOfSmallTextAndPlacesItsWordsOnTheRaster
 }
 
 TEST_F(PagePreparationTest, ReadsATurnedPageUprightWithCornersInTheTextsOrder) {
-  const PixPointer upright = fixture_pix("tesseract_english.png");
+  const PixHandle upright = fixture_pix("tesseract_english.png");
   const double width = pixGetWidth(upright.get());
   const double height = pixGetHeight(upright.get());
   const auto reference = read(upright.get());
@@ -177,7 +167,7 @@ TEST_F(PagePreparationTest, ReadsATurnedPageUprightWithCornersInTheTextsOrder) {
 
   for (const int turns : {1, 2, 3}) {
     SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
-    const PixPointer page(pixRotateOrth(upright.get(), turns));
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
     const double page_width = pixGetWidth(page.get());
     const double page_height = pixGetHeight(page.get());
     const auto lines = read(page.get());
@@ -199,8 +189,8 @@ TEST_F(PagePreparationTest, ReadsATurnedPageUprightWithCornersInTheTextsOrder) {
 TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
   // The orientation detector is unsure of the receipt's small, noisy
   // letters once the engine has scaled them up, sure of them as they are.
-  const PixPointer upright = fixture_pix("tesseract_noisy_receipt.png");
-  const PixPointer page(pixRotateOrth(upright.get(), 3));
+  const PixHandle upright = fixture_pix("tesseract_noisy_receipt.png");
+  const PixHandle page(pixRotateOrth(upright.get(), 3));
   const auto lines = read(page.get());
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].text, "FRESH GROCER");
@@ -209,10 +199,10 @@ TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
 }
 
 TEST_F(PagePreparationTest, StraightensASlantedPageAndSlantsItsQuadsWithTheText) {
-  const PixPointer upright = fixture_pix("tesseract_english.png");
+  const PixHandle upright = fixture_pix("tesseract_english.png");
   // Turned 3 degrees clockwise inside a larger white page.
   const double radians = 3 * std::numbers::pi / 180;
-  const PixPointer slanted(pixRotate(upright.get(), static_cast<l_float32>(radians),
+  const PixHandle slanted(pixRotate(upright.get(), static_cast<l_float32>(radians),
                                      L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 1000, 300));
   const double width = pixGetWidth(slanted.get());
   const double height = pixGetHeight(slanted.get());
@@ -229,7 +219,7 @@ TEST_F(PagePreparationTest, StraightensASlantedPageAndSlantsItsQuadsWithTheText)
 
 TEST_F(PagePreparationTest, ReadsAnImageOfOneLineAsThatLine) {
   // The layout analysis finds no line, or false ones, on a strip of text.
-  const PixPointer line = fixture_pix("tesseract_korean_line.png");
+  const PixHandle line = fixture_pix("tesseract_korean_line.png");
   const auto lines = read(line.get(), {"ko-KR"}, {300, 300});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].text.starts_with("주문하신 상품은 내일 오전에 ")) << lines[0].text;
@@ -238,7 +228,7 @@ TEST_F(PagePreparationTest, ReadsAnImageOfOneLineAsThatLine) {
 }
 
 TEST_F(PagePreparationTest, ReadsLightTextOnADarkGround) {
-  const PixPointer page = fixture_pix("tesseract_english.png");
+  const PixHandle page = fixture_pix("tesseract_english.png");
   pixInvert(page.get(), page.get());
   EXPECT_EQ(texts_of(read(page.get())), kEnglish);
 }
