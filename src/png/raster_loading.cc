@@ -126,18 +126,66 @@ int decode_16bit_scanlines(spng_ctx* decoder, const spng_ihdr& header, Raster& r
   }
 }
 
+// Whether the image is 8-bit grey or RGB, without transparency and not
+// interlaced: most pages. Their rows are taken from the decoder as they are
+// stored and widened to RGBA here, in a small part of the time the
+// decoder's own conversion takes.
+bool widened_here(spng_ctx* decoder, const spng_ihdr& header) {
+  if (header.bit_depth != 8 || header.interlace_method != SPNG_INTERLACE_NONE) return false;
+  if (header.color_type != SPNG_COLOR_TYPE_GRAYSCALE &&
+      header.color_type != SPNG_COLOR_TYPE_TRUECOLOR) {
+    return false;
+  }
+  spng_trns transparency{};
+  return spng_get_trns(decoder, &transparency) == SPNG_ECHUNKAVAIL;
+}
+
+// The stored rows of an image widened_here, each passing through one
+// scratch row and widened to opaque RGBA in the raster.
+int decode_widened_rows(spng_ctx* decoder, const spng_ihdr& header, Raster& raster) {
+  const std::size_t channels = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1;
+  const std::size_t width = raster.width;
+  const std::size_t row_bytes = width * channels;
+  const auto row = std::make_unique_for_overwrite<std::uint8_t[]>(row_bytes);
+  for (;;) {
+    spng_row_info info{};
+    if (int status = spng_get_row_info(decoder, &info)) return end_or_failure(status);
+    if (info.row_num >= raster.height) return SPNG_EINTERNAL;
+    const int status = spng_decode_row(decoder, row.get(), row_bytes);
+    if (status != 0 && status != SPNG_EOI) return status;
+    std::uint8_t* out = raster.pixels.get() + std::size_t{info.row_num} * width * 4;
+    const std::uint8_t* in = row.get();
+    if (channels == 1) {
+      for (std::size_t x = 0; x < width; ++x, out += 4) {
+        out[0] = out[1] = out[2] = in[x];
+        out[3] = 255;
+      }
+    } else {
+      for (std::size_t x = 0; x < width; ++x, out += 4, in += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 255;
+      }
+    }
+    if (status == SPNG_EOI) return 0;
+  }
+}
+
 // Decodes the image data into a new raster; an error is a decoder status.
 std::expected<Raster, int> decode_raster(spng_ctx* decoder, const spng_ihdr& header) {
   const bool sixteen_bit = header.bit_depth == 16;
-  const int format = sixteen_bit ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
-  if (int status = spng_decode_image(decoder, nullptr, 0, format,
-                                     SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) {
+  const bool widen = widened_here(decoder, header);
+  const int format = widen ? SPNG_FMT_PNG : sixteen_bit ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+  const int flags = widen ? SPNG_DECODE_PROGRESSIVE : SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE;
+  if (int status = spng_decode_image(decoder, nullptr, 0, format, flags)) {
     return std::unexpected(status);
   }
   Raster raster{header.width, header.height, nullptr};
   raster.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(raster.byte_count());
-  const int status = sixteen_bit ? decode_16bit_scanlines(decoder, header, raster)
-                                 : decode_8bit_rows(decoder, raster);
+  const int status = widen         ? decode_widened_rows(decoder, header, raster)
+                     : sixteen_bit ? decode_16bit_scanlines(decoder, header, raster)
+                                   : decode_8bit_rows(decoder, raster);
   if (status != 0) return std::unexpected(status);
   return raster;
 }
