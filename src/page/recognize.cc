@@ -144,7 +144,10 @@ std::expected<model::OcrPage, std::string> recognize(apple::VNRecognizeTextReque
   page.backend.value = model::BackendIdentity::Vision{text_request.revision()};
   page.requested_languages = std::move(request.requested_languages);
 
-  auto loaded = load_page_raster(png_path);
+  // The languages are set as soon as the page is known to be worth
+  // decoding: the recognizer may then prepare them while it is decoded.
+  auto loaded = load_page_raster(
+      png_path, [&] { set_recognition_languages(text_request, request.languages); });
   if (!loaded) return std::unexpected(prefixed(png_path, loaded.error()));
   if (auto* limit = std::get_if<RasterLimit>(&*loaded)) {
     page.raster_width = limit->width;
@@ -160,8 +163,6 @@ std::expected<model::OcrPage, std::string> recognize(apple::VNRecognizeTextReque
   page.raster_height = height;
   // Declared before the handler, so released after it.
   Ref<apple::CGImage> image = std::move(raster.image);
-
-  set_recognition_languages(text_request, request.languages);
 
   Ref<apple::VNImageRequestHandler> handler;
   {

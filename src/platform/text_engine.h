@@ -36,6 +36,13 @@ class TextEngine {
   [[nodiscard]] virtual std::expected<std::vector<std::string>, std::optional<std::string>>
   supported_languages() = 0;
 
+  // Told when a request's languages are set, before the image is ready:
+  // the next perform will likely read these tags, and the engine may start
+  // loading what they need meanwhile. Does no harm when they are never
+  // read, or are not supported (perform then reports it). Does nothing by
+  // default.
+  virtual void expect_languages(std::span<const std::string> languages) { (void)languages; }
+
   // Reads the text of image in the given Vision language tags,
   // synchronously; properties are what the handler was told of the image.
   [[nodiscard]] virtual EnginePerformResult perform(const CGImage& image,

@@ -110,6 +110,17 @@ NSArray* VNRecognizeTextRequest::supportedRecognitionLanguagesAndReturnError(
 
 void VNRecognizeTextRequest::setRecognitionLanguages(NSArray* languages) {
   languages_ = Ref<NSArray>::retain(languages);
+  if (TextEngine* engine = installed_text_engine()) engine->expect_languages(language_tags());
+}
+
+std::vector<std::string> VNRecognizeTextRequest::language_tags() const {
+  std::vector<std::string> tags;
+  if (languages_) {
+    for (Object* tag : languages_->elements()) {
+      if (auto* string = object_cast<NSString>(tag)) tags.emplace_back(string->view());
+    }
+  }
+  return tags;
 }
 
 VNImageRequestHandler::VNImageRequestHandler(Ref<CGImage> image, ImageProperties properties)
@@ -135,13 +146,7 @@ bool VNImageRequestHandler::performRequests(NSArray* requests, NSError** error) 
       set_error(error, "the handler runs text requests only");
       return false;
     }
-    std::vector<std::string> languages;
-    if (NSArray* tags = request->recognitionLanguages()) {
-      for (Object* tag : tags->elements()) {
-        if (auto* string = object_cast<NSString>(tag)) languages.emplace_back(string->view());
-      }
-    }
-    EnginePerformResult run = engine->perform(*image_, languages, properties_);
+    EnginePerformResult run = engine->perform(*image_, request->language_tags(), properties_);
     request->results_.reset();
     if (!run.succeeded) {
       set_error(error, run.error);

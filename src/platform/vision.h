@@ -92,7 +92,8 @@ class VNRecognizeTextRequest final : public Object {
   // recognizer has one (else *error is null).
   [[nodiscard]] NSArray* supportedRecognitionLanguagesAndReturnError(NSError** error) const;
 
-  // setRecognitionLanguages:. The request keeps its own reference.
+  // setRecognitionLanguages:. The request keeps its own reference, and
+  // the installed engine is told the tags (TextEngine::expect_languages).
   void setRecognitionLanguages(NSArray* languages);
   // Borrowed, or null when none were set.
   [[nodiscard]] NSArray* recognitionLanguages() const noexcept { return languages_.get(); }
@@ -103,6 +104,9 @@ class VNRecognizeTextRequest final : public Object {
   VNRecognizeTextRequest() = default;
 
  private:
+  // The string elements of the languages set, in order.
+  [[nodiscard]] std::vector<std::string> language_tags() const;
+
   friend class VNImageRequestHandler;
   VNRequestTextRecognitionLevel level_ = VNRequestTextRecognitionLevelAccurate;
   bool language_correction_ = true;

@@ -192,7 +192,8 @@ std::expected<Raster, int> decode_raster(spng_ctx* decoder, const spng_ihdr& hea
 
 }  // namespace
 
-std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path) {
+std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path,
+                                                        const BeforeDecoding& before_decoding) {
   std::string png_bytes;
   {
     // A named pipe without a writer must not hold the page forever.
@@ -208,10 +209,11 @@ std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_pat
   if (png_bytes.size() > kEncodedPngLimitBytes) {
     return RasterLimit{"encoded PNG exceeds limit", 0, 0};
   }
-  return load_page_raster_from_bytes(png_bytes);
+  return load_page_raster_from_bytes(png_bytes, before_decoding);
 }
 
-std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_view png_bytes) {
+std::expected<RasterLoad, std::string> load_page_raster_from_bytes(
+    std::string_view png_bytes, const BeforeDecoding& before_decoding) {
   const auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
 
   // Declared first so that it outlives the decoder reading through it.
@@ -244,6 +246,7 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(std::string_v
   std::optional<std::span<const std::uint8_t>> icc_profile;
   if (profile) icc_profile.emplace(*profile);
 
+  if (before_decoding) before_decoding();
   std::expected<Raster, int> raster = decode_raster(decoder.get(), header);
   if (!raster) return fail("decode PNG: " + reason(raster.error()));
   // The decoder stops at the last row; the rest of the image data is read

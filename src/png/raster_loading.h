@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,13 +46,19 @@ struct RasterLimit {
 
 using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
 
+// Called once the header has passed its checks, just before the pixels
+// are decoded: lets the caller start work that would otherwise wait for
+// the decoding (it is not called for a page refused before then).
+using BeforeDecoding = std::function<void()>;
+
 // Reads png_path (at most one byte over kEncodedPngLimitBytes; the file is
 // closed before decoding starts) and goes on as load_page_raster_from_bytes.
 // A file over the limit is RasterLimit "encoded PNG exceeds limit" with
 // size 0 x 0. Errors and warnings are the bare stage texts, without the
 // path: the caller prefixes them with its own name for the page. They are
 // "read page: <system error text>" and those below.
-[[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster(std::string_view png_path);
+[[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster(
+    std::string_view png_path, const BeforeDecoding& before_decoding = {});
 
 // The same stage over bytes already read and within the byte limit. Stage
 // texts:
@@ -74,6 +81,6 @@ using RasterLoad = std::variant<LoadedRaster, RasterLimit>;
 //   make_image's "create ..." texts
 // On success the caller holds the only reference to the image.
 [[nodiscard]] std::expected<RasterLoad, std::string> load_page_raster_from_bytes(
-    std::string_view png_bytes);
+    std::string_view png_bytes, const BeforeDecoding& before_decoding = {});
 
 }  // namespace pellora::vision

@@ -180,6 +180,31 @@ TEST_F(RecognizeTest, NamesThePageInTheRasterLoadingsTexts) {
   EXPECT_EQ(engine_->perform_calls, 0);
 }
 
+// The recognizer hears of the languages once the page is known to be
+// decodable, ahead of its pixels, so that it can prepare them meanwhile;
+// never for a page refused before then.
+TEST_F(RecognizeTest, TellsTheRecognizerTheLanguagesBeforeThePageOnlyForADecodablePage) {
+  run_page(valid_request());
+  EXPECT_EQ(engine_->expected_languages,
+            (std::vector<std::vector<std::string>>{{"en-US", "ja-JP"}}));
+  EXPECT_EQ(engine_->performs_before_expected, std::vector<int>{0});
+  EXPECT_EQ(engine_->perform_calls, 1);
+
+  const std::string refused[] = {"not a PNG at all",
+                                 testing::PngBuilder(5000, 5001, 1, testing::PngColor::grey)
+                                     .solid({1})
+                                     .build()};
+  for (const std::string& bytes : refused) {
+    write_png(bytes);
+    (void)run(valid_request());
+  }
+  HelperRequest::Recognize missing = valid_request();
+  missing.png_path = folder_ + "/missing.png";
+  (void)run(missing);
+  EXPECT_EQ(engine_->expected_languages.size(), 1u);
+  EXPECT_EQ(engine_->perform_calls, 1);
+}
+
 TEST_F(RecognizeTest, BuildsTheSkeletonForAPageWithoutText) {
   const model::OcrPage page = run_page(valid_request());
   EXPECT_EQ(page.page_index, 7u);

@@ -46,6 +46,32 @@ class ImageRequestHandlerTest : public testing::PlatformLeakCheck {
   std::uint8_t pixel_[4] = {255, 255, 255, 255};
 };
 
+// Setting a request's languages tells the engine at once, in the request's
+// order, as perform later gets them; elements that are not strings are
+// left out.
+TEST_F(ImageRequestHandlerTest, TellsTheEngineTheLanguagesWhenTheyAreSet) {
+  AutoreleasePool pool;
+  auto request = VNRecognizeTextRequest::new_();
+  const auto korean = NSString::from_utf8("ko-KR");
+  const auto number = NSNumber::numberWithDouble(1);
+  const auto english = NSString::from_utf8("en-US");
+  Object* elements[] = {korean.get(), number.get(), english.get()};
+  auto languages = NSArray::initWithObjects(elements, 3);
+  request->setRecognitionLanguages(languages.get());
+  EXPECT_EQ(engine_->expected_languages,
+            (std::vector<std::vector<std::string>>{{"ko-KR", "en-US"}}));
+  EXPECT_EQ(engine_->perform_calls, 0);
+
+  auto data = make_object<NSData>(pixel_, 4, [](void*, std::size_t) {});
+  auto image = make_object<CGImage>(1, 1, make_object<CGDataProvider>(std::move(data)),
+                                    Ref<CGColorSpace>());
+  auto handler = VNImageRequestHandler::initWithCGImage(image.get(), nullptr);
+  Object* requests[] = {request.get()};
+  auto array = NSArray::initWithObjects(requests, 1);
+  EXPECT_TRUE(handler->performRequests(array.get(), nullptr));
+  EXPECT_EQ(engine_->performed_languages, (std::vector<std::string>{"ko-KR", "en-US"}));
+}
+
 TEST_F(ImageRequestHandlerTest, TellsTheEngineTheResolutionItsOptionsGive) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();

@@ -239,6 +239,34 @@ TEST_F(RasterLoadingTest, PixelLimitIsCheckedFromTheHeader) {
   EXPECT_EQ(limit->height, 5001u);
 }
 
+// The caller hears once that the pixels are about to be decoded: for
+// every page whose header passed, whether its data then decodes or not;
+// for no page refused by its header.
+TEST_F(RasterLoadingTest, TellsTheCallerOnceBeforeDecodingAPageWhoseHeaderPassed) {
+  const std::string good = PngBuilder(16, 16, 8, PngColor::grey).solid({9}).build();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int calls;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"decodable", good, 1, true},
+      {"broken image data", PngBuilder(16, 16, 8, PngColor::grey).image_data("no zlib").build(),
+       1, false},
+      {"no PNG", "not a PNG at all", 0, false},
+      {"over the pixel limit", PngBuilder(5000, 5001, 1, PngColor::grey).solid({1}).build(), 0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    const auto result = load_page_raster_from_bytes(c.bytes, [&] { ++calls; });
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(result.has_value(), c.loads);
+  }
+}
+
 TEST_F(RasterLoadingTest, PagesAtThePixelLimitDecode) {
   struct Case {
     std::uint32_t width;

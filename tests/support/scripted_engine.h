@@ -40,6 +40,11 @@ class ScriptedEngine final : public apple::TextEngine {
   bool no_results_array = false;
   std::vector<ScriptedObservation> observations;
 
+  // The languages expect_languages was told, call by call, and how many
+  // perform calls had been made at each.
+  std::vector<std::vector<std::string>> expected_languages;
+  std::vector<int> performs_before_expected;
+
   // What perform was given.
   int perform_calls = 0;
   std::vector<std::string> performed_languages;
@@ -50,6 +55,11 @@ class ScriptedEngine final : public apple::TextEngine {
   std::expected<std::vector<std::string>, std::optional<std::string>> supported_languages()
       override {
     return languages;
+  }
+
+  void expect_languages(std::span<const std::string> tags) override {
+    expected_languages.emplace_back(tags.begin(), tags.end());
+    performs_before_expected.push_back(perform_calls);
   }
 
   apple::EnginePerformResult perform(const apple::CGImage& image,
