@@ -60,7 +60,12 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
 int main_with(int argc, char** argv) {
   prepare_process();
   apple::install_text_engine(apple::make_tesseract_engine());
-  return report_outcome(run(arguments_after_program(argc, argv)));
+  const int status = report_outcome(run(arguments_after_program(argc, argv)));
+  // Ended here, not among the statics at exit: a recognizer the engine
+  // started loading for a page that then failed is waited for and freed
+  // while the recognizer library's own statics still live.
+  apple::install_text_engine(nullptr);
+  return status;
 }
 
 }  // namespace pellora::helper

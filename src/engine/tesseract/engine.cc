@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,6 +109,7 @@ class TesseractEngine final : public TextEngine {
   // A recognizer interrupted half-way is not trusted with another page.
   void forget_recognizer() noexcept {
     orientation_.unload();
+    forget_early_load();
     if (!api_) return;
     api_.reset();
     loaded_codes_.clear();
@@ -124,6 +126,25 @@ class TesseractEngine final : public TextEngine {
       }
     }
     return tags;
+  }
+
+  // Starts loading the recognizer for these languages on a thread of its
+  // own, unless it is loaded or loading already, or there is no core to
+  // load it on beside the caller's (nor for an engine that reads on one
+  // thread). Tags that cannot be read are left to perform to report.
+  void expect_languages(std::span<const std::string> languages) override {
+    if (kMaxRecognizers == 1 || fixed_recognizers_ == 1 || usable_cores() < 2) return;
+    if (!folder_is_absolute()) return;
+    auto codes = language_codes(languages);
+    if (!codes || (api_ && loaded_codes_ == *codes)) return;
+    if (early_load_.valid() && early_codes_ == *codes) return;
+    forget_early_load();
+    prepare_process_for_tesseract();
+    early_codes_ = *codes;
+    early_load_ = std::async(std::launch::async, [this, codes = *codes] {
+      keep_tesseract_on_this_thread();
+      return load_first_recognizer(codes);
+    });
   }
 
   EnginePerformResult perform(const CGImage& image, std::span<const std::string> languages,
@@ -188,21 +209,49 @@ class TesseractEngine final : public TextEngine {
     return api;
   }
 
-  // The recognizer loaded with these languages: the one kept from the last
-  // page when it matches, else a new one.
-  [[nodiscard]] std::expected<tesseract::TessBaseAPI*, std::string> recognizer_for(
-      const std::string& codes) {
-    if (api_ && loaded_codes_ == codes) return api_.get();
-    forget_recognizer();
-    // Tesseract's messages go to its debug file, one setting for every
-    // recognizer of the process: set here, before the first loads, so that
-    // nothing reaches standard error while this one or any later one loads.
+  // The engine's own recognizer, loaded with these languages, or null when
+  // the data does not load. Tesseract's messages go to its debug file, one
+  // setting for every recognizer of the process: it is set here, before
+  // the first loads and while no other recognizer loads or works, so that
+  // nothing reaches standard error while this one or any later one loads.
+  [[nodiscard]] std::unique_ptr<tesseract::TessBaseAPI> load_first_recognizer(
+      const std::string& codes) const {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     (void)api->SetVariable("debug_file", "/dev/null");
     const std::vector<std::string> names{"debug_file"};
     const std::vector<std::string> values{"/dev/null"};
     if (api->Init(data_folder_.c_str(), codes.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
                   &names, &values, false) != 0) {
+      return nullptr;
+    }
+    return api;
+  }
+
+  // Waits for a recognizer loading on its own thread (expect_languages),
+  // and frees it.
+  void forget_early_load() noexcept {
+    if (!early_load_.valid()) return;
+    try {
+      early_load_.get();
+    } catch (...) {
+    }
+    early_codes_.clear();
+  }
+
+  // The recognizer loaded with these languages: the one kept from the last
+  // page when it matches, else the one loading for them on its own thread,
+  // else a new one.
+  [[nodiscard]] std::expected<tesseract::TessBaseAPI*, std::string> recognizer_for(
+      const std::string& codes) {
+    if (api_ && loaded_codes_ == codes) return api_.get();
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    if (early_load_.valid() && early_codes_ == codes) {
+      api = early_load_.get();
+      early_codes_.clear();
+    }
+    forget_recognizer();
+    if (!api) api = load_first_recognizer(codes);
+    if (!api) {
       return std::unexpected("could not load the language data " + codes + " from '" +
                              data_folder_ + "'");
     }
@@ -272,9 +321,9 @@ class TesseractEngine final : public TextEngine {
     if (prepared.text_pieces < kMinPiecesForHelpers) return 0;
     const int usable = std::min(usable_cores(), kMaxRecognizers) - 1;
     if (usable <= 0) return 0;
-    const std::optional<double> idle = spare_cores.idle_cores();
-    if (!idle) return 0;
-    return std::min(usable, static_cast<int>(*idle + kSpareCoreRounding));
+    const std::optional<double> spare = spare_cores.spare_cores();
+    if (!spare) return 0;
+    return std::min(usable, static_cast<int>(*spare + kSpareCoreRounding));
   }
 
   // Whether the page, read upright, may be turned: it has text, and what
@@ -294,6 +343,9 @@ class TesseractEngine final : public TextEngine {
   OrientationDetector orientation_{data_folder_};
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   std::string loaded_codes_;
+  // A recognizer loading on a thread of its own, and its languages.
+  std::future<std::unique_ptr<tesseract::TessBaseAPI>> early_load_;
+  std::string early_codes_;
 };
 
 void end_recognizers_at_exit() {

@@ -43,8 +43,12 @@ namespace pellora::apple {
 
 // The engine the helper executable installs, reading the language data
 // installed with the system (the folder fixed at build time). Creating it
-// does no work; the language data is loaded when a page is recognized and
-// kept for the next page in the same languages.
+// does no work; the language data is loaded on a thread of its own when a
+// request's languages are set (expect_languages; the page is decoded
+// meanwhile), or else when a page is recognized, and kept for the next
+// page in the same languages. An engine that started such a load waits
+// for it when destroyed: the helper destroys its engine before it exits,
+// while Tesseract's own statics live.
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine();
 
 // The folder of the installed language data that make_tesseract_engine()

@@ -312,6 +312,56 @@ TEST_F(TesseractEngineTest, UnreadableLanguagesFailNamingTheLanguage) {
   EXPECT_EQ(lines_of(read(*partial, "tesseract_english.png", {"en-US"})).size(), 2u);
 }
 
+// Languages told ahead (the recognizer may load them meanwhile) change
+// nothing of what a page reads, whatever the page is then read in, and
+// nothing of the errors; an engine ended with a load under way waits for
+// it and frees it.
+TEST_F(TesseractEngineTest, LanguagesExpectedAheadChangeNothingOfTheReading) {
+  const auto upright = lines_of(read(engine(), "tesseract_english.png", {"en-US"}));
+  ASSERT_EQ(upright.size(), 2u);
+  ScratchDataFolder damaged;
+  damaged.write("eng.traineddata", std::string(4096, 'x'));
+  const struct {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> expected, read;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"the same languages", tesseract_data_folder(), {"en-US"}, {"en-US"}, std::nullopt},
+      {"other languages", tesseract_data_folder(), {"ja-JP"}, {"en-US"}, std::nullopt},
+      {"no language (en-US)", tesseract_data_folder(), {}, {"en-US"}, std::nullopt},
+      {"an unsupported tag", tesseract_data_folder(), {"xx-XX"}, {"xx-XX"},
+       "recognition language 'xx-XX' is not supported"},
+      {"data that does not load", damaged.path(), {"en-US"}, {"en-US"},
+       "could not load the language data eng from '" + damaged.path() + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fresh = make_tesseract_engine(c.folder);
+    StandardErrorCapture standard_error;
+    fresh->expect_languages(c.expected);
+    const EnginePerformResult run = read(*fresh, "tesseract_english.png", c.read);
+    EXPECT_EQ(standard_error.finish(), "");
+    if (c.error) {
+      EXPECT_FALSE(run.succeeded);
+      EXPECT_EQ(run.error, c.error);
+      continue;
+    }
+    const auto lines = lines_of(run);
+    EXPECT_EQ(texts_of(lines), texts_of(upright));
+    ASSERT_EQ(lines.size(), upright.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (std::size_t corner = 0; corner < 4; ++corner) {
+        EXPECT_EQ(lines[i].corners[corner].x, upright[i].corners[corner].x);
+        EXPECT_EQ(lines[i].corners[corner].y, upright[i].corners[corner].y);
+      }
+    }
+  }
+  for (const char* tag : {"en-US", "ja-JP"}) {
+    make_tesseract_engine()->expect_languages(std::vector<std::string>{tag});
+  }
+}
+
 TEST_F(TesseractEngineTest, PagesWithoutTextGiveAnEmptyResultsArray) {
   for (const char* name : {"tesseract_blank.png", "tesseract_tiny.png"}) {
     SCOPED_TRACE(name);
