@@ -210,16 +210,21 @@ class TesseractEngine final : public TextEngine {
   }
 
   // The engine's own recognizer, loaded with these languages, or null when
-  // the data does not load. Tesseract's messages go to its debug file, one
-  // setting for every recognizer of the process: it is set here, before
-  // the first loads and while no other recognizer loads or works, so that
-  // nothing reaches standard error while this one or any later one loads.
+  // the data does not load. Two settings shared by every recognizer of the
+  // process are made here, before the first loads, while no other
+  // recognizer loads or works: Tesseract's messages go to its debug file,
+  // so that nothing reaches standard error while this one or any later one
+  // loads; and every row of text is taken for proportional text, since
+  // testing each row for fixed-pitch text took a sixth of the layout
+  // analysis and some of every line's reading, for character cells that
+  // the LSTM recognizer does not read by (on the measuring pages it
+  // changed one word's box).
   [[nodiscard]] std::unique_ptr<tesseract::TessBaseAPI> load_first_recognizer(
       const std::string& codes) const {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     (void)api->SetVariable("debug_file", "/dev/null");
-    const std::vector<std::string> names{"debug_file"};
-    const std::vector<std::string> values{"/dev/null"};
+    const std::vector<std::string> names{"debug_file", "textord_all_prop"};
+    const std::vector<std::string> values{"/dev/null", "1"};
     if (api->Init(data_folder_.c_str(), codes.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
                   &names, &values, false) != 0) {
       return nullptr;
