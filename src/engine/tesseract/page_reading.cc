@@ -1,5 +1,6 @@
 #include "engine/tesseract/page_reading.h"
 
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -136,6 +137,17 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
   // single line of text; such an image is read as the one line it is.
   std::vector<LineImage> lines;
   const std::optional<PixelBox> band = single_line_band(page.binary.get());
+  // The page's ruled lines are wanted only once its lines are read; when
+  // other cores read lines too, one finds the rules meanwhile, on a copy
+  // of the ink of its own.
+  std::future<PixHandle> rules;
+  if (!band && prepared.text_height) {
+    rules = std::async(readers.helpers() > 0 ? std::launch::async : std::launch::deferred,
+                       [ink = PixHandle(pixCopy(nullptr, page.binary.get())),
+                        height = *prepared.text_height] {
+                         return ink ? ruled_lines(ink.get(), height) : PixHandle();
+                       });
+  }
   if (band) {
     lines.push_back(crop_line(page.image.get(), *band));
     if (!lines.back().image) lines.clear();
@@ -152,9 +164,9 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
   std::vector<PixelBox> covered;
   covered.reserve(reading.lines.size());
   for (const RecognizedLine& line : reading.lines) covered.push_back(line.box);
-  const PixHandle rules = ruled_lines(page.binary.get(), *prepared.text_height);
+  const PixHandle rules_found = rules.get();
   const LeftoverText leftover =
-      find_leftover_text(page.binary.get(), rules.get(), covered, *prepared.text_height);
+      find_leftover_text(page.binary.get(), rules_found.get(), covered, *prepared.text_height);
   std::vector<LineImage> rows;
   for (const PixelBox& row : leftover.rows) {
     LineImage line = crop_line(page.image.get(), row);
