@@ -1,11 +1,15 @@
 #include "engine/tesseract/page_pixels.h"
 
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "engine/tesseract/row_bands.h"
 
 namespace pellora::apple {
 namespace {
@@ -53,6 +57,15 @@ bool copy_if_grey(std::span<const std::uint8_t> rgba, std::size_t row_bytes,
   return true;
 }
 
+// The rows first to end - 1 of an image whose rows are row_bytes long.
+std::span<const std::uint8_t> rows_of(std::span<const std::uint8_t> image, std::size_t row_bytes,
+                                      std::size_t first, std::size_t end) noexcept {
+  return image.subspan(first * row_bytes, (end - first) * row_bytes);
+}
+
+// Fewer rows than this are not worth a thread of their own.
+constexpr std::size_t kMinBandRows = 256;
+
 std::string size_text(std::size_t width, std::size_t height) {
   return "page image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
@@ -75,9 +88,13 @@ std::expected<TesseractPagePixels, std::string> tesseract_page_pixels(const CGIm
   const std::span<const std::uint8_t> source = image.rgba().first(bytes);
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
-
+  const int threads = row_band_threads();
   const std::size_t row_bytes = width * 4;
-  const bool opaque = all_opaque(source, row_bytes);
+
+  std::atomic<bool> opaque = true;
+  for_row_bands(height, threads, kMinBandRows, [&](std::size_t first, std::size_t end) {
+    if (!all_opaque(rows_of(source, row_bytes, first, end), row_bytes)) opaque = false;
+  });
   std::vector<std::uint8_t> composited;
   if (!opaque) {
     composited.assign(source.begin(), source.end());
@@ -100,9 +117,14 @@ std::expected<TesseractPagePixels, std::string> tesseract_page_pixels(const CGIm
     return TesseractPagePixels(w, h, 4, source, std::move(composited));
   }
   grey.resize(width * height);
-  if (!copy_if_grey(rgba.subspan(row_bytes), row_bytes, std::span(grey).subspan(width))) {
-    return TesseractPagePixels(w, h, 4, source, std::move(composited));
-  }
+  std::atomic<bool> all_grey = true;
+  for_row_bands(height - 1, threads, kMinBandRows, [&](std::size_t first, std::size_t end) {
+    const std::span<std::uint8_t> values = std::span(grey).subspan((first + 1) * width);
+    if (!copy_if_grey(rows_of(rgba, row_bytes, first + 1, end + 1), row_bytes, values)) {
+      all_grey = false;
+    }
+  });
+  if (!all_grey) return TesseractPagePixels(w, h, 4, source, std::move(composited));
   return TesseractPagePixels(w, h, 1, {}, std::move(grey));
 }
 
@@ -117,13 +139,20 @@ PixHandle page_pix(const TesseractPagePixels& pixels) {
   l_uint32* const data = pixGetData(pix.get());
   const std::size_t words_per_row = static_cast<std::size_t>(pixGetWpl(pix.get()));
   const std::size_t row_bytes = static_cast<std::size_t>(pixels.bytes_per_line());
-  const std::uint8_t* source = pixels.bytes().data();
-  for (int y = 0; y < pixels.height(); ++y, source += row_bytes) {
-    l_uint32* row = data + static_cast<std::size_t>(y) * words_per_row;
-    row[words_per_row - 1] = 0;  // the padding after a short row
-    std::memcpy(row, source, row_bytes);
-  }
-  pixEndianByteSwap(pix.get());
+  const std::uint8_t* const bytes = pixels.bytes().data();
+  for_row_bands(static_cast<std::size_t>(pixels.height()), row_band_threads(), kMinBandRows,
+                [&](std::size_t first, std::size_t end) {
+                  for (std::size_t y = first; y < end; ++y) {
+                    l_uint32* row = data + y * words_per_row;
+                    row[words_per_row - 1] = 0;  // the padding after a short row
+                    std::memcpy(row, bytes + y * row_bytes, row_bytes);
+                    if constexpr (std::endian::native == std::endian::little) {
+                      for (std::size_t word = 0; word < words_per_row; ++word) {
+                        row[word] = std::byteswap(row[word]);
+                      }
+                    }
+                  }
+                });
   if (!grey) pixSetSpp(pix.get(), 3);
   return pix;
 }
