@@ -6,11 +6,12 @@
 // slanted page is straightened (skew.h), and a page that reads doubtfully
 // upright is turned as Tesseract's orientation detector finds it
 // (orientation.h) when it then reads better. The page's layout is found
-// once with automatic page segmentation; each line is then recognized on
-// its own with the LSTM recognizer (line_images.h), on one thread or,
-// when the page has work enough and the machine cores to spare, on
-// several (line_readers.h). Text the layout left out is looked for on the
-// ink (leftover_text.h).
+// once with automatic page segmentation, on the page thresholded ahead as
+// the analysis would threshold it (layout_binary.h); each line is then
+// recognized on its own with the LSTM recognizer (line_images.h), on one
+// thread or, when the page has work enough and the machine cores to spare,
+// on several (line_readers.h). Text the layout left out is looked for on
+// the ink (leftover_text.h).
 //
 // It reports one observation per text line that has a word, in reading
 // order. The line's text is its words, separated by single spaces (none

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "engine/tesseract/layout_binary.h"
+#include "engine/tesseract/row_bands.h"
 #include "engine/tesseract/thresholding.h"
 
 namespace pellora::apple {
@@ -60,7 +62,10 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
 std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, int resolution) {
   std::vector<LineImage> lines;
   api.SetPageSegMode(tesseract::PSM_AUTO);
-  api.SetImage(page);
+  // Given the page thresholded ahead, the analysis finds the same lines
+  // without copying and thresholding the page itself (layout_binary.h).
+  const PixHandle binary = layout_binary(page, row_band_threads());
+  api.SetImage(binary ? binary.get() : page);
   if (resolution > 0) api.SetSourceResolution(resolution);
   const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());
   if (!layout) return lines;
