@@ -1,8 +1,10 @@
 #include "engine/tesseract/line_readers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -24,14 +26,25 @@ std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const Li
 class LineQueue {
  public:
   LineQueue(std::span<const LineImage> lines, int resolution)
-      : lines_(lines), resolution_(resolution), results_(lines.size()) {}
+      : lines_(lines), resolution_(resolution), results_(lines.size()), order_(lines.size()) {
+    // Longest first: the recognizer's time grows with a line's length over
+    // its height, and the threads then run out of lines at about the same
+    // time, rather than one reading the page's last long line alone.
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::ranges::stable_sort(order_, std::ranges::greater{}, [lines](std::size_t i) {
+      const Pix* image = lines[i].image.get();
+      const int height = std::max(1, pixGetHeight(image));
+      return static_cast<double>(pixGetWidth(image)) / height;
+    });
+  }
 
   // Reads lines with api until none is left or a recognizer has failed,
   // then lets go of api's last image.
   void work(tesseract::TessBaseAPI& api) noexcept {
     keep_tesseract_on_this_thread();
     try {
-      for (std::size_t i; (i = next_.fetch_add(1)) < lines_.size();) {
+      for (std::size_t next; (next = next_.fetch_add(1)) < lines_.size();) {
+        const std::size_t i = order_[next];
         results_[i] = recognize_line(api, lines_[i], resolution_);
       }
     } catch (...) {
@@ -51,6 +64,8 @@ class LineQueue {
   std::span<const LineImage> lines_;
   int resolution_;
   std::vector<std::vector<RecognizedLine>> results_;
+  // The lines' indexes in the order they are taken.
+  std::vector<std::size_t> order_;
   std::atomic<std::size_t> next_{0};
   std::mutex failure_mutex_;
   std::exception_ptr failure_;

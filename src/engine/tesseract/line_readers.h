@@ -46,7 +46,8 @@ class LineReaders {
   // Each line recognized on its own as a single line of text, told
   // resolution pixels per inch (0: unknown); result i holds what line i
   // reads as, in the page's pixels. The primary and every helper (one
-  // still loading joins when ready) take the next line not yet taken.
+  // still loading joins when ready) take the next line not yet taken,
+  // the longest (for its height) first.
   // What a recognizer throws is thrown here once every thread has
   // stopped.
   [[nodiscard]] std::vector<std::vector<RecognizedLine>> read(std::span<const LineImage> lines,
