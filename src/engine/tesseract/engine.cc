@@ -140,11 +140,15 @@ class TesseractEngine final : public TextEngine {
     if (early_load_.valid() && early_codes_ == *codes) return;
     forget_early_load();
     prepare_process_for_tesseract();
-    early_codes_ = *codes;
-    early_load_ = std::async(std::launch::async, [this, codes = *codes] {
-      keep_tesseract_on_this_thread();
-      return load_first_recognizer(codes);
-    });
+    try {
+      early_load_ = std::async(std::launch::async, [this, codes = *codes] {
+        keep_tesseract_on_this_thread();
+        return load_first_recognizer(codes);
+      });
+      early_codes_ = *codes;
+    } catch (const std::system_error&) {
+      // No thread to be had: the page's recognition loads it, as before.
+    }
   }
 
   EnginePerformResult perform(const CGImage& image, std::span<const std::string> languages,

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "engine/tesseract/leftover_text.h"
@@ -142,11 +143,16 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
   // of the ink of its own.
   std::future<PixHandle> rules;
   if (!band && prepared.text_height) {
-    rules = std::async(readers.helpers() > 0 ? std::launch::async : std::launch::deferred,
-                       [ink = PixHandle(pixCopy(nullptr, page.binary.get())),
-                        height = *prepared.text_height] {
-                         return ink ? ruled_lines(ink.get(), height) : PixHandle();
-                       });
+    const auto find_rules = [&page, height = *prepared.text_height](std::launch policy) {
+      return std::async(policy, [ink = PixHandle(pixCopy(nullptr, page.binary.get())), height] {
+        return ink ? ruled_lines(ink.get(), height) : PixHandle();
+      });
+    };
+    try {
+      rules = find_rules(readers.helpers() > 0 ? std::launch::async : std::launch::deferred);
+    } catch (const std::system_error&) {
+      rules = find_rules(std::launch::deferred);  // no thread to be had
+    }
   }
   if (band) {
     lines.push_back(crop_line(page.image.get(), *band));
