@@ -90,12 +90,12 @@ int decode_8bit_rows(spng_ctx* decoder, Raster& raster) {
   }
 }
 
-// 16-bit sources pass scanline by scanline through one 16-bit scratch row,
-// so the whole image never exists at 16 bits beside the 8-bit raster. Each
-// sample v becomes v / 257 rounded to nearest; the decoder's own reduction
-// would truncate.
-int decode_16bit_scanlines(spng_ctx* decoder, const spng_ihdr& header, Raster& raster) {
-  const std::size_t scratch_bytes = std::size_t{raster.width} * 8;
+// Decodes the image scanline by scanline through one scratch row of
+// scratch_bytes; convert(row, scratch, out) writes each into out, its
+// row of the raster, returning a decoder status.
+template <typename Convert>
+int decode_through_scratch(spng_ctx* decoder, Raster& raster, std::size_t scratch_bytes,
+                           Convert convert) {
   const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(scratch_bytes);
   const std::size_t stride = std::size_t{raster.width} * 4;
   for (;;) {
@@ -104,26 +104,39 @@ int decode_16bit_scanlines(spng_ctx* decoder, const spng_ihdr& header, Raster& r
     if (row.row_num >= raster.height) return SPNG_EINTERNAL;
     const int status = spng_decode_scanline(decoder, scratch.get(), scratch_bytes);
     if (status != 0 && status != SPNG_EOI) return status;
-
-    std::uint32_t x = 0;
-    std::uint32_t step = 1;
-    if (header.interlace_method != SPNG_INTERLACE_NONE) {
-      if (row.pass < 0 || row.pass > 6) return SPNG_EINTERNAL;
-      x = kPassXStart[row.pass];
-      step = kPassXStep[row.pass];
-    }
     std::uint8_t* out = raster.pixels.get() + std::size_t{row.row_num} * stride;
-    const std::uint8_t* in = scratch.get();
-    for (; x < raster.width; x += step, in += 8) {
-      std::uint16_t samples[4];
-      std::memcpy(samples, in, sizeof samples);
-      std::uint8_t* pixel = out + std::size_t{x} * 4;
-      for (int channel = 0; channel < 4; ++channel) {
-        pixel[channel] = static_cast<std::uint8_t>((samples[channel] + 128u) / 257u);
-      }
-    }
+    if (int failure = convert(row, scratch.get(), out)) return failure;
     if (status == SPNG_EOI) return 0;
   }
+}
+
+// 16-bit sources pass through a 16-bit scratch row, so the whole image
+// never exists at 16 bits beside the 8-bit raster. Each sample v becomes
+// v / 257 rounded to nearest; the decoder's own reduction would truncate.
+int decode_16bit_scanlines(spng_ctx* decoder, const spng_ihdr& header, Raster& raster) {
+  const std::uint32_t width = raster.width;
+  const bool interlaced = header.interlace_method != SPNG_INTERLACE_NONE;
+  return decode_through_scratch(
+      decoder, raster, std::size_t{width} * 8,
+      [width, interlaced](const spng_row_info& row, const std::uint8_t* in,
+                          std::uint8_t* out) -> int {
+        std::uint32_t x = 0;
+        std::uint32_t step = 1;
+        if (interlaced) {
+          if (row.pass < 0 || row.pass > 6) return SPNG_EINTERNAL;
+          x = kPassXStart[row.pass];
+          step = kPassXStep[row.pass];
+        }
+        for (; x < width; x += step, in += 8) {
+          std::uint16_t samples[4];
+          std::memcpy(samples, in, sizeof samples);
+          std::uint8_t* pixel = out + std::size_t{x} * 4;
+          for (int channel = 0; channel < 4; ++channel) {
+            pixel[channel] = static_cast<std::uint8_t>((samples[channel] + 128u) / 257u);
+          }
+        }
+        return 0;
+      });
 }
 
 // Whether the image is 8-bit grey or RGB, without transparency and not
@@ -140,36 +153,28 @@ bool widened_here(spng_ctx* decoder, const spng_ihdr& header) {
   return spng_get_trns(decoder, &transparency) == SPNG_ECHUNKAVAIL;
 }
 
-// The stored rows of an image widened_here, each passing through one
-// scratch row and widened to opaque RGBA in the raster.
+// The stored rows of an image widened_here, widened to opaque RGBA.
 int decode_widened_rows(spng_ctx* decoder, const spng_ihdr& header, Raster& raster) {
-  const std::size_t channels = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1;
   const std::size_t width = raster.width;
-  const std::size_t row_bytes = width * channels;
-  const auto row = std::make_unique_for_overwrite<std::uint8_t[]>(row_bytes);
-  for (;;) {
-    spng_row_info info{};
-    if (int status = spng_get_row_info(decoder, &info)) return end_or_failure(status);
-    if (info.row_num >= raster.height) return SPNG_EINTERNAL;
-    const int status = spng_decode_row(decoder, row.get(), row_bytes);
-    if (status != 0 && status != SPNG_EOI) return status;
-    std::uint8_t* out = raster.pixels.get() + std::size_t{info.row_num} * width * 4;
-    const std::uint8_t* in = row.get();
-    if (channels == 1) {
-      for (std::size_t x = 0; x < width; ++x, out += 4) {
-        out[0] = out[1] = out[2] = in[x];
-        out[3] = 255;
-      }
-    } else {
-      for (std::size_t x = 0; x < width; ++x, out += 4, in += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 255;
-      }
-    }
-    if (status == SPNG_EOI) return 0;
-  }
+  const bool grey = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE;
+  return decode_through_scratch(
+      decoder, raster, width * (grey ? 1 : 3),
+      [width, grey](const spng_row_info&, const std::uint8_t* in, std::uint8_t* out) -> int {
+        if (grey) {
+          for (std::size_t x = 0; x < width; ++x, out += 4) {
+            out[0] = out[1] = out[2] = in[x];
+            out[3] = 255;
+          }
+        } else {
+          for (std::size_t x = 0; x < width; ++x, out += 4, in += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 255;
+          }
+        }
+        return 0;
+      });
 }
 
 // Decodes the image data into a new raster; an error is a decoder status.

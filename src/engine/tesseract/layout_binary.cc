@@ -12,8 +12,6 @@ namespace pellora::apple {
 namespace {
 
 constexpr int kLevels = 256;
-// Fewer rows than this are not worth a thread of their own.
-constexpr std::size_t kMinBandRows = 256;
 
 using Histogram = std::array<std::int64_t, kLevels>;
 
@@ -24,9 +22,9 @@ inline unsigned sample(const l_uint32* row, int x, int channels, int channel) no
   return GET_DATA_BYTE(row, x * channels + channel);
 }
 
-// How the ink of one channel is told from its ground: pixels above
-// `threshold` are ink when ink_above, else those at or below it; a
-// channel that tells nothing has no threshold.
+// How the ink of one channel is told from its ground: the pixels above
+// `threshold`, or those at or below it (ink_low); a channel with one value
+// throughout has no threshold.
 struct ChannelSplit {
   int threshold = -1;
   // -1: the channel takes no part; 0: ink lies above the threshold; 1: at

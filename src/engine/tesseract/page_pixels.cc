@@ -63,9 +63,6 @@ std::span<const std::uint8_t> rows_of(std::span<const std::uint8_t> image, std::
   return image.subspan(first * row_bytes, (end - first) * row_bytes);
 }
 
-// Fewer rows than this are not worth a thread of their own.
-constexpr std::size_t kMinBandRows = 256;
-
 std::string size_text(std::size_t width, std::size_t height) {
   return "page image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }

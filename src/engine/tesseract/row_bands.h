@@ -10,6 +10,9 @@
 
 namespace pellora::apple {
 
+// Fewer rows than this are not worth a thread of their own.
+inline constexpr std::size_t kMinBandRows = 256;
+
 // The threads a pass over a page may use: the cores the process may run
 // on, up to the most recognizers the engine reads a page's lines with (1
 // in a build that reads on one thread).
