@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Times the helper reading one page on all the cores it may use against the
-same helper built to read on one thread, and two helpers started together.
+same helper built to work on one thread, and two helpers started together.
 
 Run through bench/compare_threads.sh, which installs what is missing and
 builds both helpers first. Standard library only; draws its pages with
@@ -12,14 +12,14 @@ round, and times whole processes (start, loading the language data,
 recognition, output) as a host sees them:
 
   one page      the helper as it runs (it decides how many threads read the
-                page's lines), the same helper built to read on one thread
-                (-DPELLORA_MAX_RECOGNIZERS=1),
+                page's lines), the same helper built to work on one thread
+                (-DPELLORA_MAX_PAGE_THREADS=1),
                 OMP_THREAD_LIMIT=1 tesseract PAGE - --oem 1 --psm 3 tsv, and
                 with --earlier an earlier build of the helper as it runs;
                 on an A4 page of prose at 300 dpi, grey and colour, and on a
                 line image of about 600 x 60 pixels;
   two at once   two helpers started together on the grey and the colour
-                page, as they run, against two helpers built to read on one
+                page, as they run, against two helpers built to work on one
                 thread: the wall time until both are done.
 
 It prints median wall times, the ratios the goals are set on, each
@@ -89,8 +89,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--helper", required=True, help="the helper executable")
     parser.add_argument("--single", required=True,
-                        help="the same helper built to read on one thread "
-                             "(-DPELLORA_MAX_RECOGNIZERS=1)")
+                        help="the same helper built to work on one thread "
+                             "(-DPELLORA_MAX_PAGE_THREADS=1)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--tessdata", default="/usr/share/tesseract-ocr/5/tessdata")
     parser.add_argument("--earlier", metavar="PATH",

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Speed of the helper on all the cores it may use against the same helper
-# reading on one thread, and of two helpers started together: a benchmark,
+# working on one thread, and of two helpers started together: a benchmark,
 # not a test.
 #
 # Builds the helper in Release (build-release/) and the same helper built to
-# read on one thread (build-release-1/, -DPELLORA_MAX_RECOGNIZERS=1), draws
+# work on one thread (build-release-1/, -DPELLORA_MAX_PAGE_THREADS=1), draws
 # an A4 page of prose at 300 dpi in grey and in colour and a line image,
 # then runs interleaved rounds (bench/compare_threads.py says which) and
 # prints median wall times, their ratios and peak memory. Run it on a quiet
@@ -44,7 +44,7 @@ for recognizers in 4 1; do
   build="$root/build-release"
   [ "$recognizers" = 1 ] && build="$root/build-release-1"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELLORA_TESTS=OFF \
-    -DPELLORA_MAX_RECOGNIZERS="$recognizers" >/dev/null
+    -DPELLORA_MAX_PAGE_THREADS="$recognizers" >/dev/null
   cmake --build "$build" --target pellora_ocr_helper -j "$(nproc)" >/dev/null
 done
 python3 "$root/bench/compare_threads.py" --helper "$root/build-release/pellora_ocr_helper" \

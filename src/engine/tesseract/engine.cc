@@ -26,6 +26,7 @@
 #include "engine/tesseract/spare_cores.h"
 #include "engine/tesseract/tesseract_threads.h"
 #include "model/vision_language.h"
+#include "system/cores.h"
 #include "unicode/lossy_utf8.h"
 
 namespace pellora::apple {
@@ -37,10 +38,10 @@ constexpr double kConfidentReading = 0.70;
 constexpr double kReadShare = 0.25;
 
 // The most recognizers that read one page's lines, the engine's own
-// included (fixed at build time; benchmarks build a helper that reads on
-// one); a page needs this many pieces of ink (about as many characters)
-// before helpers read it too.
-constexpr int kMaxRecognizers = PELLORA_MAX_RECOGNIZERS;
+// included: one a thread (fixed at build time; benchmarks build a helper
+// that works on one); a page needs this many pieces of ink (about as many
+// characters) before helpers read it too.
+constexpr int kMaxRecognizers = PELLORA_MAX_PAGE_THREADS;
 static_assert(kMaxRecognizers >= 1);
 constexpr std::size_t kMinPiecesForHelpers = 400;
 // An idle core counts when it stood idle three quarters of the time.
@@ -133,7 +134,7 @@ class TesseractEngine final : public TextEngine {
   // load it on beside the caller's (nor for an engine that reads on one
   // thread). Tags that cannot be read are left to perform to report.
   void expect_languages(std::span<const std::string> languages) override {
-    if (kMaxRecognizers == 1 || fixed_recognizers_ == 1 || usable_cores() < 2) return;
+    if (fixed_recognizers_ == 1 || system::page_threads() < 2) return;
     if (!folder_is_absolute()) return;
     auto codes = language_codes(languages);
     if (!codes || (api_ && loaded_codes_ == *codes)) return;
@@ -328,7 +329,7 @@ class TesseractEngine final : public TextEngine {
   // to the cores the process may use.
   static int helpers_for(const PreparedPage& prepared, const SpareCoreMeter& spare_cores) {
     if (prepared.text_pieces < kMinPiecesForHelpers) return 0;
-    const int usable = std::min(usable_cores(), kMaxRecognizers) - 1;
+    const int usable = system::page_threads() - 1;
     if (usable <= 0) return 0;
     const std::optional<double> spare = spare_cores.spare_cores();
     if (!spare) return 0;

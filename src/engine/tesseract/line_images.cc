@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "engine/tesseract/layout_binary.h"
-#include "engine/tesseract/row_bands.h"
 #include "engine/tesseract/thresholding.h"
+#include "system/cores.h"
 
 namespace pellora::apple {
 namespace {
@@ -64,7 +64,7 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
   api.SetPageSegMode(tesseract::PSM_AUTO);
   // Given the page thresholded ahead, the analysis finds the same lines
   // without copying and thresholding the page itself (layout_binary.h).
-  const PixHandle binary = layout_binary(page, row_band_threads());
+  const PixHandle binary = layout_binary(page, system::page_threads());
   api.SetImage(binary ? binary.get() : page);
   if (resolution > 0) api.SetSourceResolution(resolution);
   const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/tesseract/row_bands.h"
+#include "system/cores.h"
 
 namespace pellora::apple {
 namespace {
@@ -85,7 +86,7 @@ std::expected<TesseractPagePixels, std::string> tesseract_page_pixels(const CGIm
   const std::span<const std::uint8_t> source = image.rgba().first(bytes);
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
-  const int threads = row_band_threads();
+  const int threads = system::page_threads();
   const std::size_t row_bytes = width * 4;
 
   std::atomic<bool> opaque = true;
@@ -137,7 +138,7 @@ PixHandle page_pix(const TesseractPagePixels& pixels) {
   const std::size_t words_per_row = static_cast<std::size_t>(pixGetWpl(pix.get()));
   const std::size_t row_bytes = static_cast<std::size_t>(pixels.bytes_per_line());
   const std::uint8_t* const bytes = pixels.bytes().data();
-  for_row_bands(static_cast<std::size_t>(pixels.height()), row_band_threads(), kMinBandRows,
+  for_row_bands(static_cast<std::size_t>(pixels.height()), system::page_threads(), kMinBandRows,
                 [&](std::size_t first, std::size_t end) {
                   for (std::size_t y = first; y < end; ++y) {
                     l_uint32* row = data + y * words_per_row;

@@ -5,11 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/tesseract/spare_cores.h"
-
 namespace pellora::apple {
-
-int row_band_threads() noexcept { return std::min(usable_cores(), PELLORA_MAX_RECOGNIZERS); }
 
 void for_row_bands(std::size_t rows, int threads, std::size_t min_rows,
                    const std::function<void(std::size_t first, std::size_t end)>& work) {

@@ -13,11 +13,6 @@ namespace pellora::apple {
 // Fewer rows than this are not worth a thread of their own.
 inline constexpr std::size_t kMinBandRows = 256;
 
-// The threads a pass over a page may use: the cores the process may run
-// on, up to the most recognizers the engine reads a page's lines with (1
-// in a build that reads on one thread).
-[[nodiscard]] int row_band_threads() noexcept;
-
 // Calls work(first, end) for bands of consecutive rows that together cover
 // rows 0 to rows - 1, each once: the first band on the calling thread, the
 // others on threads of their own, at most `threads` bands in all and none

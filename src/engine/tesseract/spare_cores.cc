@@ -1,6 +1,5 @@
 #include "engine/tesseract/spare_cores.h"
 
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,14 +21,6 @@ double seconds_on(clockid_t clock) noexcept {
 }
 
 }  // namespace
-
-int usable_cores() noexcept {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
-  const int count = CPU_COUNT(&cores);
-  return count > 0 ? count : 1;
-}
 
 SpareCoreMeter::SpareCoreMeter() noexcept
     : start_(read_ticks()),

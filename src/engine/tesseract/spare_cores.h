@@ -14,9 +14,6 @@
 
 namespace pellora::apple {
 
-// The cores this process may run on (its affinity mask); at least 1.
-[[nodiscard]] int usable_cores() noexcept;
-
 // The cores other processes left since the meter was made.
 class SpareCoreMeter {
  public:

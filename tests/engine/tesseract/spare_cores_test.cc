@@ -9,11 +9,7 @@
 namespace pellora::apple {
 namespace {
 
-TEST(SpareCores, CountsTheCoresOfTheAffinityAndTheIdleOnesBetweenNone) {
-  const int usable = usable_cores();
-  EXPECT_GE(usable, 1);
-  EXPECT_LE(usable, sysconf(_SC_NPROCESSORS_ONLN));
-
+TEST(SpareCores, CountsTheIdleCoresBetweenNoneAndAll) {
   const SpareCoreMeter meter;
   EXPECT_FALSE(meter.idle_cores().has_value()) << "no time has passed to measure";
   // Sleeping, this thread leaves its core idle unless others take it.
