@@ -3,8 +3,12 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "png/chunks.h"
 
@@ -23,6 +27,8 @@ constexpr std::uint8_t kFinal = 1;
 constexpr std::size_t kChecksumBytes = 4;
 constexpr std::size_t kChunkCapacityBytes =
     kPngChunkOverheadBytes + kStoredBlockHeaderBytes + kStoredBlockLimitBytes;
+// Chunks made ahead of the reads, at most.
+constexpr std::size_t kRingChunks = kInflatedAheadBytes / kStoredBlockLimitBytes;
 
 void put_u32_big_endian(std::uint8_t* out, std::uint32_t value) noexcept {
   out[0] = static_cast<std::uint8_t>(value >> 24);
@@ -43,14 +49,63 @@ void put_stored_block_header(std::uint8_t* out, std::uint8_t final, std::size_t 
 
 }  // namespace
 
+// The chunks made ahead, in a ring the thread fills and the reads empty.
+// Chunk n (counting from 0) lives in slot n % kRingChunks; made, taken and
+// released count chunks: the thread may make chunk n once n - released is
+// below kRingChunks, the reads take chunk n once n is below made, and
+// release it when they take the next.
+class CheckedImageData::Ahead {
+ public:
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t made = 0;
+  std::size_t taken = 0;
+  std::size_t released = 0;
+  std::size_t chunk_sizes[kRingChunks] = {};
+  // The thread has made its last chunk (the end of the stream or a fault).
+  bool ended = false;
+  bool stop = false;
+  std::unique_ptr<std::uint8_t[]> ring;
+  std::thread thread;
+
+  std::uint8_t* slot(std::size_t chunk) const noexcept {
+    return ring.get() + (chunk % kRingChunks) * kChunkCapacityBytes;
+  }
+  // Stops the thread, wherever it is, and waits for it.
+  void stop_thread() noexcept {
+    {
+      const std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+};
+
 CheckedImageData::CheckedImageData(std::string_view png, std::size_t first_chunk) noexcept
     : png_(png), next_input_at_(first_chunk) {
   inflater_ready_ = inflateInit(&stream_) == Z_OK;
 }
 
+bool CheckedImageData::inflate_ahead() noexcept {
+  if (ahead_ || fault_ != 0 || final_block_handed_out_) return ahead_ != nullptr;
+  try {
+    auto ahead = std::make_unique<Ahead>();
+    ahead->ring = std::make_unique_for_overwrite<std::uint8_t[]>(kRingChunks * kChunkCapacityBytes);
+    ahead->thread = std::thread([this, ring = ahead.get()] { make_chunks_ahead(*ring); });
+    ahead_ = std::move(ahead);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // no thread or no memory for the ring: inflated as read
+  }
+}
+
 CheckedImageData::~CheckedImageData() {
+  if (ahead_) ahead_->stop_thread();
   if (inflater_ready_) inflateEnd(&stream_);
 }
+
+int CheckedImageData::fault() const noexcept { return ahead_ ? fault_read_ : fault_; }
 
 bool CheckedImageData::fail(int fault) noexcept {
   if (fault_ == 0) fault_ = fault;
@@ -93,12 +148,9 @@ std::size_t CheckedImageData::inflate_into(std::uint8_t* out, std::size_t capaci
   return capacity - stream_.avail_out;
 }
 
-bool CheckedImageData::next_chunk() noexcept {
-  if (fault_ != 0 || final_block_handed_out_) return false;
-  if (!chunk_) {
-    chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkCapacityBytes);
-  }
-  std::uint8_t* data = chunk_.get() + kPngChunkHeadBytes;
+std::size_t CheckedImageData::make_chunk(std::uint8_t* out) noexcept {
+  if (fault_ != 0 || final_block_handed_out_) return 0;
+  std::uint8_t* data = out + kPngChunkHeadBytes;
   std::size_t data_size = 0;
   if (!header_handed_out_) {
     std::memcpy(data, kZlibHeader, sizeof kZlibHeader);
@@ -108,7 +160,7 @@ bool CheckedImageData::next_chunk() noexcept {
     const std::size_t inflated =
         stream_ended_ ? 0
                       : inflate_into(data + kStoredBlockHeaderBytes, kStoredBlockLimitBytes);
-    if (fault_ != 0) return false;
+    if (fault_ != 0) return 0;
     if (inflated > 0) {
       put_stored_block_header(data, kNotFinal, inflated);
       data_size = kStoredBlockHeaderBytes + inflated;
@@ -120,11 +172,60 @@ bool CheckedImageData::next_chunk() noexcept {
       final_block_handed_out_ = true;
     }
   }
-  put_u32_big_endian(chunk_.get(), static_cast<std::uint32_t>(data_size));
-  std::memcpy(chunk_.get() + kPngChunkHeadBytes - kPngImageDataType.size(), kPngImageDataType.data(),
+  put_u32_big_endian(out, static_cast<std::uint32_t>(data_size));
+  std::memcpy(out + kPngChunkHeadBytes - kPngImageDataType.size(), kPngImageDataType.data(),
               kPngImageDataType.size());
   put_u32_big_endian(data + data_size, 0);
-  chunk_size_ = kPngChunkOverheadBytes + data_size;
+  return kPngChunkOverheadBytes + data_size;
+}
+
+void CheckedImageData::make_chunks_ahead(Ahead& ahead) noexcept {
+  for (std::size_t chunk = 0;; ++chunk) {
+    {
+      std::unique_lock lock(ahead.mutex);
+      ahead.changed.wait(lock, [&] { return ahead.stop || chunk - ahead.released < kRingChunks; });
+      if (ahead.stop) return;
+    }
+    const std::size_t size = make_chunk(ahead.slot(chunk));
+    {
+      const std::lock_guard lock(ahead.mutex);
+      if (size == 0) {
+        ahead.ended = true;
+      } else {
+        ahead.chunk_sizes[chunk % kRingChunks] = size;
+        ahead.made = chunk + 1;
+      }
+    }
+    ahead.changed.notify_all();
+    if (size == 0) return;
+  }
+}
+
+bool CheckedImageData::next_chunk() noexcept {
+  if (!ahead_) {
+    if (!chunk_) {
+      chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkCapacityBytes);
+    }
+    chunk_size_ = make_chunk(chunk_.get());
+    reading_ = chunk_.get();
+    handed_out_ = 0;
+    return chunk_size_ > 0;
+  }
+  Ahead& ahead = *ahead_;
+  std::unique_lock lock(ahead.mutex);
+  // The chunk read until now is done with.
+  ahead.released = ahead.taken;
+  ahead.changed.notify_all();
+  ahead.changed.wait(lock, [&] { return ahead.taken < ahead.made || ahead.ended; });
+  if (ahead.taken == ahead.made) {
+    // What the thread made is all read: the reads have come to its end,
+    // and to its fault, if it met one.
+    fault_read_ = fault_;
+    return false;
+  }
+  reading_ = ahead.slot(ahead.taken);
+  chunk_size_ = ahead.chunk_sizes[ahead.taken % kRingChunks];
+  ++ahead.taken;
   handed_out_ = 0;
   return true;
 }
@@ -134,7 +235,7 @@ bool CheckedImageData::read(std::span<std::uint8_t> out) noexcept {
   while (filled < out.size()) {
     if (handed_out_ == chunk_size_ && !next_chunk()) return false;
     const std::size_t take = std::min(out.size() - filled, chunk_size_ - handed_out_);
-    std::memcpy(out.data() + filled, chunk_.get() + handed_out_, take);
+    std::memcpy(out.data() + filled, reading_ + handed_out_, take);
     filled += take;
     handed_out_ += take;
   }
@@ -142,11 +243,22 @@ bool CheckedImageData::read(std::span<std::uint8_t> out) noexcept {
 }
 
 int CheckedImageData::finish() noexcept {
+  // What the thread inflated that the reads did not take counts as
+  // followed; from there the stream is followed here.
+  std::size_t followed = 0;
+  if (ahead_) {
+    ahead_->stop_thread();
+    for (std::size_t chunk = ahead_->taken; chunk < ahead_->made; ++chunk) {
+      const std::size_t size = ahead_->chunk_sizes[chunk % kRingChunks];
+      constexpr std::size_t kAround = kPngChunkOverheadBytes + kStoredBlockHeaderBytes;
+      followed += size > kAround ? size - kAround : 0;
+    }
+    ahead_.reset();
+  }
   if (!chunk_) chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkCapacityBytes);
   // The decoder is done with the chunk buffer; what the rest inflates to is
   // only counted.
-  for (std::size_t followed = 0;
-       fault_ == 0 && !stream_ended_ && followed < kImageDataTailLimitBytes;) {
+  while (fault_ == 0 && !stream_ended_ && followed < kImageDataTailLimitBytes) {
     followed += inflate_into(chunk_.get(),
                              std::min(kChunkCapacityBytes, kImageDataTailLimitBytes - followed));
   }

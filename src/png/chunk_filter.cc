@@ -31,6 +31,7 @@ bool PngChunkFilter::next_run() noexcept {
         head->length <= kPngChunkLengthLimit) {
       filtering_ = false;
       image_data_.emplace(png_, at_);
+      if (inflate_ahead_) image_data_->inflate_ahead();
       return false;
     }
     const std::optional<PngChunk> chunk = png_chunk_at(png_, at_);
@@ -74,6 +75,11 @@ bool PngChunkFilter::read(std::span<std::uint8_t> out) noexcept {
 int PngChunkFilter::fault() const noexcept {
   if (fault_ != 0 || !image_data_) return fault_;
   return image_data_->fault();
+}
+
+void PngChunkFilter::inflate_ahead() noexcept {
+  inflate_ahead_ = true;
+  if (image_data_) image_data_->inflate_ahead();
 }
 
 int PngChunkFilter::finish() noexcept {

@@ -56,6 +56,11 @@ class PngChunkFilter {
   // file ended; this is why.
   [[nodiscard]] int fault() const noexcept;
 
+  // For a large image, once the decoder is about to decode it: from here
+  // on, or from where the image data starts, the image data is inflated
+  // ahead of the decoder's reads (CheckedImageData::inflate_ahead).
+  void inflate_ahead() noexcept;
+
   // For once the decoder has its last row: CheckedImageData::finish, which
   // reads the image data to its end and returns the fault, if any.
   [[nodiscard]] int finish() noexcept;
@@ -73,6 +78,7 @@ class PngChunkFilter {
   bool filtering_ = false;
   bool first_chunk_ = true;
   int fault_ = 0;
+  bool inflate_ahead_ = false;
   // From the first IDAT chunk on, what the decoder is given.
   std::optional<CheckedImageData> image_data_;
 };

@@ -14,6 +14,7 @@
 #include "png/decoder_memory.h"
 #include "png/icc_profile.h"
 #include "png/make_image.h"
+#include "system/cores.h"
 
 namespace pellora::vision {
 namespace {
@@ -177,6 +178,20 @@ int decode_widened_rows(spng_ctx* decoder, const spng_ihdr& header, Raster& rast
       });
 }
 
+// Image data that inflates to less than this is inflated as the decoder
+// reads it: a thread would save too little.
+constexpr std::uint64_t kInflateAheadMinBytes = 4 << 20;
+
+// The size of the image data inflated (the scanlines of a non-interlaced
+// image, each with its filter byte; an interlaced image's are a little
+// more).
+std::uint64_t inflated_bytes(const spng_ihdr& header) {
+  const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+  const std::uint64_t bits_per_pixel =
+      std::uint64_t{header.bit_depth} * (header.color_type < 7 ? channels[header.color_type] : 0);
+  return std::uint64_t{header.height} * (1 + (header.width * bits_per_pixel + 7) / 8);
+}
+
 // Decodes the image data into a new raster; an error is a decoder status.
 std::expected<Raster, int> decode_raster(spng_ctx* decoder, const spng_ihdr& header) {
   const bool sixteen_bit = header.bit_depth == 16;
@@ -252,6 +267,9 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(
   if (profile) icc_profile.emplace(*profile);
 
   if (before_decoding) before_decoding();
+  if (inflated_bytes(header) >= kInflateAheadMinBytes && system::page_threads() > 1) {
+    filter.inflate_ahead();
+  }
   std::expected<Raster, int> raster = decode_raster(decoder.get(), header);
   if (!raster) return fail("decode PNG: " + reason(raster.error()));
   // The decoder stops at the last row; the rest of the image data is read

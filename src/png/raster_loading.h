@@ -1,6 +1,9 @@
 // Page raster loading: the PNG file named by a recognize request, read
 // within a byte limit, decoded strictly as PNG within a pixel limit,
 // converted to 8-bit RGBA and wrapped in the image the recognizer reads.
+// The image data of a large page is inflated on a second thread, ahead of
+// the decoder, when the page may be worked on by more than one
+// (system/cores.h); the result is the same either way.
 #pragma once
 
 #include <cstddef>
