@@ -58,24 +58,32 @@ std::expected<std::string, std::string> read_at_most(const File& file, std::size
       ::fstat(file.fd(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
   bytes.reserve(sized ? std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, cap)
                       : cap);
-  constexpr std::size_t kChunk = 64 * 1024;
-  // Reads go straight into spare capacity; once it is used up (a regular
-  // file read whole) a small probe tells the end of the file without
-  // growing the buffer.
-  char probe[kChunk];
+  // Reads go straight into spare capacity, which is not cleared first (a
+  // page's worth of megabytes would be written twice); once it is used up
+  // (a regular file read whole) a small probe tells the end of the file
+  // without growing the buffer.
+  constexpr std::size_t kChunk = 1 << 20;
+  constexpr std::size_t kProbe = 64 * 1024;
+  char probe[kProbe];
   while (bytes.size() < cap) {
     const std::size_t old_size = bytes.size();
-    const std::size_t want = std::min(kChunk, cap - old_size);
-    const bool into_buffer = bytes.capacity() - old_size >= want;
-    if (into_buffer) bytes.resize(old_size + want);
-    const ssize_t got = ::read(file.fd(), into_buffer ? bytes.data() + old_size : probe, want);
-    if (into_buffer) bytes.resize(old_size + std::max<ssize_t>(got, 0));
+    const std::size_t spare = std::min(bytes.capacity(), cap) - old_size;
+    ssize_t got = 0;
+    if (spare > 0) {
+      const std::size_t want = std::min(kChunk, spare);
+      bytes.resize_and_overwrite(old_size + want, [&](char* data, std::size_t) {
+        got = ::read(file.fd(), data + old_size, want);
+        return old_size + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+      });
+    } else {
+      got = ::read(file.fd(), probe, std::min(kProbe, cap - old_size));
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(system_error_text(errno));
     }
     if (got == 0) break;
-    if (!into_buffer) bytes.append(probe, static_cast<std::size_t>(got));
+    if (spare == 0) bytes.append(probe, static_cast<std::size_t>(got));
   }
   return bytes;
 }
