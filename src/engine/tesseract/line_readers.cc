@@ -30,11 +30,17 @@ class LineQueue {
     // Longest first: the recognizer's time grows with a line's length over
     // its height, and the threads then run out of lines at about the same
     // time, rather than one reading the page's last long line alone.
+    // Lines of one shape stay in page order.
     std::iota(order_.begin(), order_.end(), std::size_t{0});
-    std::ranges::stable_sort(order_, std::ranges::greater{}, [lines](std::size_t i) {
+    const auto aspect = [lines](std::size_t i) {
       const Pix* image = lines[i].image.get();
       const int height = std::max(1, pixGetHeight(image));
       return static_cast<double>(pixGetWidth(image)) / height;
+    };
+    std::ranges::sort(order_, [&aspect](std::size_t a, std::size_t b) {
+      const double aspect_a = aspect(a);
+      const double aspect_b = aspect(b);
+      return aspect_a != aspect_b ? aspect_a > aspect_b : a < b;
     });
   }
 
