@@ -50,17 +50,17 @@ void put_stored_block_header(std::uint8_t* out, std::uint8_t final, std::size_t 
 }  // namespace
 
 // The chunks made ahead, in a ring the thread fills and the reads empty.
-// Chunk n (counting from 0) lives in slot n % kRingChunks; made, taken and
-// released count chunks: the thread may make chunk n once n - released is
-// below kRingChunks, the reads take chunk n once n is below made, and
-// release it when they take the next.
+// Chunk n (counting from 0) lives in slot n % kRingChunks; made and taken
+// count chunks: the reads take chunk n once n is below made and read it
+// until they take the next, and the thread may make chunk n once its slot
+// is not the one being read or waiting to be, that is n + 1 - taken is
+// below kRingChunks.
 class CheckedImageData::Ahead {
  public:
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t made = 0;
   std::size_t taken = 0;
-  std::size_t released = 0;
   std::size_t chunk_sizes[kRingChunks] = {};
   // The thread has made its last chunk (the end of the stream or a fault).
   bool ended = false;
@@ -183,7 +183,8 @@ void CheckedImageData::make_chunks_ahead(Ahead& ahead) noexcept {
   for (std::size_t chunk = 0;; ++chunk) {
     {
       std::unique_lock lock(ahead.mutex);
-      ahead.changed.wait(lock, [&] { return ahead.stop || chunk - ahead.released < kRingChunks; });
+      ahead.changed.wait(lock,
+                         [&] { return ahead.stop || chunk + 1 - ahead.taken < kRingChunks; });
       if (ahead.stop) return;
     }
     const std::size_t size = make_chunk(ahead.slot(chunk));
@@ -213,9 +214,6 @@ bool CheckedImageData::next_chunk() noexcept {
   }
   Ahead& ahead = *ahead_;
   std::unique_lock lock(ahead.mutex);
-  // The chunk read until now is done with.
-  ahead.released = ahead.taken;
-  ahead.changed.notify_all();
   ahead.changed.wait(lock, [&] { return ahead.taken < ahead.made || ahead.ended; });
   if (ahead.taken == ahead.made) {
     // What the thread made is all read: the reads have come to its end,
@@ -225,7 +223,10 @@ bool CheckedImageData::next_chunk() noexcept {
   }
   reading_ = ahead.slot(ahead.taken);
   chunk_size_ = ahead.chunk_sizes[ahead.taken % kRingChunks];
+  // The chunk read until now is done with: its slot is free.
   ++ahead.taken;
+  lock.unlock();
+  ahead.changed.notify_all();
   handed_out_ = 0;
   return true;
 }

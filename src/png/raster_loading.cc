@@ -178,18 +178,16 @@ int decode_widened_rows(spng_ctx* decoder, const spng_ihdr& header, Raster& rast
       });
 }
 
-// Image data that inflates to less than this is inflated as the decoder
-// reads it: a thread would save too little.
-constexpr std::uint64_t kInflateAheadMinBytes = 4 << 20;
+// An image whose rows as stored (about its image data inflated) come to
+// less than this is inflated as the decoder reads it: a thread would save
+// too little.
+constexpr std::size_t kInflateAheadMinBytes = 4 << 20;
 
-// The size of the image data inflated (the scanlines of a non-interlaced
-// image, each with its filter byte; an interlaced image's are a little
-// more).
-std::uint64_t inflated_bytes(const spng_ihdr& header) {
-  const int channels[] = {1, 0, 3, 1, 2, 0, 4};
-  const std::uint64_t bits_per_pixel =
-      std::uint64_t{header.bit_depth} * (header.color_type < 7 ? channels[header.color_type] : 0);
-  return std::uint64_t{header.height} * (1 + (header.width * bits_per_pixel + 7) / 8);
+// Whether the image's rows as stored come to at least kInflateAheadMinBytes.
+bool worth_inflating_ahead(spng_ctx* decoder) {
+  std::size_t stored_bytes = 0;
+  return spng_decoded_image_size(decoder, SPNG_FMT_PNG, &stored_bytes) == 0 &&
+         stored_bytes >= kInflateAheadMinBytes;
 }
 
 // Decodes the image data into a new raster; an error is a decoder status.
@@ -267,7 +265,7 @@ std::expected<RasterLoad, std::string> load_page_raster_from_bytes(
   if (profile) icc_profile.emplace(*profile);
 
   if (before_decoding) before_decoding();
-  if (inflated_bytes(header) >= kInflateAheadMinBytes && system::page_threads() > 1) {
+  if (system::page_threads() > 1 && worth_inflating_ahead(decoder.get())) {
     filter.inflate_ahead();
   }
   std::expected<Raster, int> raster = decode_raster(decoder.get(), header);
