@@ -286,16 +286,17 @@ class TesseractEngine final : public TextEngine {
       if (!page) return failure("could not allocate the page image");
     }
 
+    // The resolution down the page: text height is what it is used for.
+    const std::optional<double> declared_ppi =
+        properties.dpi_height ? properties.dpi_height : properties.dpi_width;
+    // Prepared before the recognizer is taken, which may still be loading.
+    auto prepared =
+        prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi);
+    if (!prepared) return failure(std::move(prepared.error()));
     prepare_process_for_tesseract();
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
-    // The resolution down the page: text height is what it is used for.
-    const std::optional<double> declared_ppi =
-        properties.dpi_height ? properties.dpi_height : properties.dpi_width;
-    auto prepared =
-        prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi);
-    if (!prepared) return failure(std::move(prepared.error()));
 
     LineReaders readers(recognizer, [this, codes = *codes] { return load_recognizer(codes); });
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1

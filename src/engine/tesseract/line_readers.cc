@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/tesseract/tesseract_threads.h"
+#include "system/thread_priority.h"
 
 namespace pellora::apple {
 namespace {
@@ -92,6 +93,8 @@ void LineReaders::start_helpers(int count) {
   for (int i = 0; i < count; ++i) {
     loading_.push_back(std::async(std::launch::async, [loader = loader_] {
       keep_tesseract_on_this_thread();
+      // Wanted only once the page's lines are found.
+      system::lower_this_thread_priority();
       return loader();
     }));
   }

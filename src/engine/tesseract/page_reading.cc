@@ -11,6 +11,7 @@
 #include "engine/tesseract/reading_order.h"
 #include "engine/tesseract/ruled_lines.h"
 #include "engine/tesseract/skew.h"
+#include "system/thread_priority.h"
 #include "unicode/utf8.h"
 
 namespace pellora::apple {
@@ -144,7 +145,12 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
   std::future<PixHandle> rules;
   if (!band && prepared.text_height) {
     const auto find_rules = [&page, height = *prepared.text_height](std::launch policy) {
-      return std::async(policy, [ink = PixHandle(pixCopy(nullptr, page.binary.get())), height] {
+      const bool own_thread = policy == std::launch::async;
+      return std::async(policy, [ink = PixHandle(pixCopy(nullptr, page.binary.get())), height,
+                                 own_thread] {
+        // On a thread of its own, the layout analysis the lines wait for
+        // goes first.
+        if (own_thread) system::lower_this_thread_priority();
         return ink ? ruled_lines(ink.get(), height) : PixHandle();
       });
     };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
+#include <sys/resource.h>
 #include <tesseract/baseapi.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -87,6 +89,8 @@ TEST(LineReaders, AHelperThatFailsToLoadLeavesTheLinesToTheOthers) {
   EXPECT_EQ(read[5], "jumps over 13 lazy dogs|");
 }
 
+int this_thread_nice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+
 class SharedOutPageTest : public testing::PlatformLeakCheck {
  protected:
   // The page document of png read in languages (host codes, their tags)
@@ -105,6 +109,7 @@ class SharedOutPageTest : public testing::PlatformLeakCheck {
     request.language_correction = true;
     request.dpi = 300;
     std::string bytes;
+    const int nice = this_thread_nice();
     {
       AutoreleasePool pool;
       auto text_request = VNRecognizeTextRequest::new_();
@@ -117,6 +122,10 @@ class SharedOutPageTest : public testing::PlatformLeakCheck {
       }
     }
     install_text_engine(std::move(previous));
+    // Work done on other threads may give way to the page's own; the
+    // thread that asked for the page keeps its priority, however many
+    // recognizers read it.
+    EXPECT_EQ(this_thread_nice(), nice);
     return bytes;
   }
 };
