@@ -26,4 +26,10 @@ struct BoxaDestroy {
 // A list of boxes; null where Leptonica could not make one.
 using BoxaHandle = std::unique_ptr<Boxa, BoxaDestroy>;
 
+struct NumaDestroy {
+  void operator()(Numa* numbers) const noexcept { numaDestroy(&numbers); }
+};
+// An array of numbers; null where Leptonica could not make one.
+using NumaHandle = std::unique_ptr<Numa, NumaDestroy>;
+
 }  // namespace pellora::apple

@@ -10,6 +10,13 @@ namespace pellora::apple {
 // when Leptonica cannot allocate it.
 [[nodiscard]] PixHandle grey_of(Pix* image);
 
+// The counts of grey's levels exactly as Leptonica's
+// pixGetGrayHistogram(grey, 1) makes them; for 8 bits a pixel without a
+// colour map (every page and crop here) counted over bands of rows on up
+// to threads threads (row_bands.h), a page's in a fraction of the time.
+// Null when Leptonica cannot allocate it.
+[[nodiscard]] NumaHandle grey_histogram(Pix* grey, int threads);
+
 // image thresholded at Otsu's threshold over the whole image, one bit a
 // pixel, set where it is dark. Null when Leptonica cannot allocate it.
 [[nodiscard]] PixHandle dark_of(Pix* image);
