@@ -99,8 +99,9 @@ class CheckedImageData {
   bool fail(int fault) noexcept;
 
   std::string_view png_;
-  // What makes the chunks: while a thread inflates ahead, that thread's
-  // alone, until it has ended.
+
+  // The side that makes the chunks: while a thread inflates ahead, that
+  // thread's alone, until it has ended.
   // The next chunk of the run to read.
   std::size_t next_input_at_;
   z_stream stream_{};

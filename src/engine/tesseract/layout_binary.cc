@@ -1,19 +1,17 @@
 #include "engine/tesseract/layout_binary.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "engine/tesseract/row_bands.h"
+#include "engine/tesseract/thresholding.h"
 
 namespace pellora::apple {
 namespace {
 
-constexpr int kLevels = 256;
-
-using Histogram = std::array<std::int64_t, kLevels>;
+constexpr int kLevels = static_cast<int>(std::tuple_size_v<LevelCounts>);
 
 // Sample `channel` of pixel x of a row of `channels` bytes a pixel, as
 // Leptonica stores the bytes: each 32-bit word holds four, most
@@ -40,7 +38,7 @@ struct OtsuSplit {
   std::int64_t total = 0;
 };
 
-OtsuSplit otsu(const Histogram& histogram) {
+OtsuSplit otsu(const LevelCounts& histogram) {
   OtsuSplit split;
   double sum = 0;
   for (int level = 0; level < kLevels; ++level) {
@@ -73,7 +71,7 @@ OtsuSplit otsu(const Histogram& histogram) {
 // quarter of the pixels or fewer is ink; a channel with a more even split
 // takes part only when no channel splits clearly, and then only the one
 // whose smaller side is largest.
-std::vector<ChannelSplit> channel_splits(const std::vector<Histogram>& histograms) {
+std::vector<ChannelSplit> channel_splits(const std::vector<LevelCounts>& histograms) {
   std::vector<ChannelSplit> splits(histograms.size());
   bool any_clear = false;
   std::size_t best_channel = 0;
@@ -116,23 +114,7 @@ PixHandle layout_binary(Pix* page, int threads) {
   const std::size_t words_per_row = static_cast<std::size_t>(pixGetWpl(page));
   const l_uint32* const pixels = pixGetData(page);
 
-  std::mutex mutex;
-  std::vector<Histogram> histograms(static_cast<std::size_t>(channels), Histogram{});
-  for_row_bands(height, threads, kMinBandRows, [&](std::size_t first, std::size_t end) {
-    std::vector<Histogram> band(static_cast<std::size_t>(channels), Histogram{});
-    for (std::size_t y = first; y < end; ++y) {
-      const l_uint32* row = pixels + y * words_per_row;
-      for (int channel = 0; channel < channels; ++channel) {
-        Histogram& counts = band[static_cast<std::size_t>(channel)];
-        for (int x = 0; x < width; ++x) ++counts[sample(row, x, channels, channel)];
-      }
-    }
-    const std::lock_guard lock(mutex);
-    for (std::size_t channel = 0; channel < band.size(); ++channel) {
-      for (int level = 0; level < kLevels; ++level)
-        histograms[channel][level] += band[channel][level];
-    }
-  });
+  const std::vector<LevelCounts> histograms = count_levels(page, threads);
   const std::vector<ChannelSplit> splits = channel_splits(histograms);
 
   PixHandle binary(pixCreate(width, static_cast<int>(height), 1));

@@ -1,8 +1,6 @@
 #include "engine/tesseract/thresholding.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <mutex>
 
 #include "engine/tesseract/row_bands.h"
@@ -20,31 +18,45 @@ constexpr std::int64_t kMostCountedInAFloat = std::int64_t{1} << 24;
 
 }  // namespace
 
+std::vector<LevelCounts> count_levels(Pix* image, int threads) {
+  const int depth = pixGetDepth(image);
+  if (depth != 8 && depth != 32) return {};
+  const auto channels = static_cast<std::size_t>(depth / 8);
+  const int width = pixGetWidth(image);
+  const std::size_t words_per_row = static_cast<std::size_t>(pixGetWpl(image));
+  const l_uint32* const pixels = pixGetData(image);
+  std::vector<LevelCounts> counts(channels, LevelCounts{});
+  std::mutex mutex;
+  for_row_bands(static_cast<std::size_t>(pixGetHeight(image)), threads, kMinBandRows,
+                [&](std::size_t first, std::size_t end) {
+                  std::vector<LevelCounts> band(channels, LevelCounts{});
+                  for (std::size_t y = first; y < end; ++y) {
+                    const l_uint32* row = pixels + y * words_per_row;
+                    for (std::size_t channel = 0; channel < channels; ++channel) {
+                      LevelCounts& levels = band[channel];
+                      for (int x = 0; x < width; ++x) {
+                        ++levels[GET_DATA_BYTE(row, x * channels + channel)];
+                      }
+                    }
+                  }
+                  const std::lock_guard lock(mutex);
+                  for (std::size_t channel = 0; channel < channels; ++channel) {
+                    for (std::size_t level = 0; level < band[channel].size(); ++level) {
+                      counts[channel][level] += band[channel][level];
+                    }
+                  }
+                });
+  return counts;
+}
+
 NumaHandle grey_histogram(Pix* grey, int threads) {
   if (pixGetDepth(grey) != 8 || pixGetColormap(grey) != nullptr) {
     return NumaHandle(pixGetGrayHistogram(grey, 1));
   }
-  const int width = pixGetWidth(grey);
-  const std::size_t words_per_row = static_cast<std::size_t>(pixGetWpl(grey));
-  const l_uint32* const pixels = pixGetData(grey);
-  using Counts = std::array<std::int64_t, 256>;
-  Counts counts{};
-  std::mutex mutex;
-  for_row_bands(static_cast<std::size_t>(pixGetHeight(grey)), threads, kMinBandRows,
-                [&](std::size_t first, std::size_t end) {
-                  Counts band{};
-                  for (std::size_t y = first; y < end; ++y) {
-                    const l_uint32* row = pixels + y * words_per_row;
-                    for (int x = 0; x < width; ++x) ++band[GET_DATA_BYTE(row, x)];
-                  }
-                  const std::lock_guard lock(mutex);
-                  for (std::size_t level = 0; level < band.size(); ++level) {
-                    counts[level] += band[level];
-                  }
-                });
-  NumaHandle histogram(numaCreate(static_cast<l_int32>(counts.size())));
+  const std::vector<LevelCounts> counts = count_levels(grey, threads);
+  NumaHandle histogram(numaCreate(static_cast<l_int32>(counts[0].size())));
   if (!histogram) return nullptr;
-  for (const std::int64_t count : counts) {
+  for (const std::int64_t count : counts[0]) {
     numaAddNumber(histogram.get(), static_cast<l_float32>(std::min(count, kMostCountedInAFloat)));
   }
   return histogram;

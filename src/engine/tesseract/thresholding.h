@@ -2,6 +2,10 @@
 // a whole image, the one Tesseract's own thresholding picks (Otsu's).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "engine/tesseract/leptonica.h"
 
 namespace pellora::apple {
@@ -9,6 +13,15 @@ namespace pellora::apple {
 // image (8 or 32 bits a pixel) in grey: itself, or its luminance. Null
 // when Leptonica cannot allocate it.
 [[nodiscard]] PixHandle grey_of(Pix* image);
+
+// How many pixels of a channel have each of its 256 levels.
+using LevelCounts = std::array<std::int64_t, 256>;
+
+// The level counts of each channel of image (8 bits a pixel: one channel;
+// 32: four, as Leptonica stores them, the top byte first), counted over
+// bands of rows on up to threads threads (row_bands.h). Empty for another
+// depth.
+[[nodiscard]] std::vector<LevelCounts> count_levels(Pix* image, int threads);
 
 // The counts of grey's levels exactly as Leptonica's
 // pixGetGrayHistogram(grey, 1) makes them; for 8 bits a pixel without a
