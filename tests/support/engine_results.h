@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/tesseract/engine.h"
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 #include "platform/autorelease_pool.h"
 #include "platform/core_graphics.h"
 #include "platform/foundation.h"

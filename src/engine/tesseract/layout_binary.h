@@ -10,7 +10,7 @@
 // colour page) on one.
 #pragma once
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 #include "engine/tesseract/page_frame.h"
 
 namespace pellora::apple {

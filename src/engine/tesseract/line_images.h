@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 #include "engine/tesseract/page_frame.h"
 
 namespace pellora::apple {

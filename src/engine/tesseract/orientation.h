@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 

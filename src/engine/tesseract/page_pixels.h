@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 #include "platform/core_graphics.h"
 
 namespace pellora::apple {

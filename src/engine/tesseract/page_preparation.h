@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 #include "engine/tesseract/page_frame.h"
 
 namespace pellora::apple {

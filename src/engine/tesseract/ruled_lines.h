@@ -3,7 +3,7 @@
 // words of bars and brackets, glued to the labels beside them.
 #pragma once
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 

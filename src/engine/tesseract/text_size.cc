@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/tesseract/ink_components.h"
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 

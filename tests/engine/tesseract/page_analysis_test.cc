@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/tesseract/leftover_text.h"
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 #include "engine/tesseract/reading_order.h"
 #include "engine/tesseract/ruled_lines.h"
 #include "engine/tesseract/text_size.h"

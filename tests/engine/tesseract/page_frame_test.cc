@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/tesseract/leptonica.h"
+#include "engine/leptonica/leptonica.h"
 
 namespace pellora::apple {
 namespace {
