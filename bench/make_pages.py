@@ -23,6 +23,23 @@ resolution it imitates. Its folders:
   backgrounds/  light text on dark, grey on grey, coloured paper, coloured
                 text on colour, a gradient.
   lines/        single-line images at 300 dpi with pHYs, English and Korean.
+  receipts/     till receipts at 150 to 300 dpi, 80 and 58 mm wide: prices in a
+                right-aligned column beside their items (with a tax letter), quantity
+                lines, dashed separators, and mostly a barcode drawn as bars (no
+                words; the number under it is).
+  dotmatrix/    the same receipts as printed by a dot-matrix head with a worn
+                ribbon: strokes broken into dots, ink faded to grey (evenly or
+                across the width).
+  tiny/         a business card, a notice and a price list scanned so small that
+                the capitals of their body text are 9 px tall.
+  hollow/       thin outlined (unfilled) monospace type at 150 to 300 dpi; on one
+                page only the heading and the codes.
+  columns/      magazine pages in two and three justified columns at 150 to 300
+                dpi, a headline and standfirst across them, subheads, a picture
+                with its caption; the transcription runs column after column.
+  tables/       a grid of short cells (numbers, names) under a header row shaded
+                by a halftone screen of dots, two fields far apart on one line
+                (Name, Date) and typed values sitting on their rules, 100 to 300 dpi.
 
 Each page NAME.png comes with NAME.words.json (every word's quad, corners
 top-left, top-right, bottom-right, bottom-left of the word as read, in the
@@ -36,13 +53,16 @@ exactly as on the page, into mask images in which no two neighbouring words
 share a colour channel; a word's box is the bounding box of its channel's
 pixels at half coverage or more, near its origin. Scaling multiplies the box
 by the scale factor, and a stamp's words turn with the stamp, so quads stay
-exact by construction. Noise, blur and JPEG come after and move nothing.
+exact by construction. Noise, blur and JPEG come after and move nothing; the
+dots of dot-matrix print are taken from a grid over the ink after scaling, so
+there a word's ink may end up to a dot pitch inside or outside its box.
 
 The set is deterministic: each page has its own random generator seeded by
 its name, and ImageMagick's noise is seeded too.
 """
 
 import argparse
+import itertools
 import json
 import math
 import os
@@ -351,6 +371,7 @@ class Word:
     x: int
     y: int
     box: tuple = None  # ink box in the frame's pixels: left, top, right, bottom edges
+    stroke: float = None  # outline width for hollow type (drawn unfilled); None: filled
 
 
 class Frame:
@@ -382,6 +403,38 @@ class Frame:
         self.graphics += ["-fill", "none", "-stroke", colour, "-strokewidth", str(width),
                           "-draw", f"line {x0:.0f},{y0:.0f} {x1:.0f},{y1:.0f}"]
 
+    def dashed_line(self, x0, x1, y, dash, gap, colour="black", width=3):
+        """A horizontal rule of dashes, as a till prints a separator."""
+        rectangles, x = [], x0
+        while x < x1:
+            end = min(x + dash, x1)
+            rectangles.append(f"rectangle {x:.0f},{y - width / 2:.0f} {end:.0f},"
+                              f"{y + width / 2 - 1:.0f}")
+            x = end + gap
+        self.graphics += ["-fill", colour, "-stroke", "none", "-draw", " ".join(rectangles)]
+
+    def bars(self, x, top, bottom, widths, module, colour="black"):
+        """A barcode: `widths` alternate bar and space, in modules of `module` pixels."""
+        rectangles = []
+        for index, count in enumerate(widths):
+            if index % 2 == 0:
+                rectangles.append(f"rectangle {x:.0f},{top:.0f} {x + count * module - 1:.0f},"
+                                  f"{bottom:.0f}")
+            x += count * module
+        self.graphics += ["-fill", colour, "-stroke", "none", "-draw", " ".join(rectangles)]
+        return x
+
+    def halftone(self, x0, y0, x1, y1, pitch, radius, colour="black"):
+        """Shading printed as a screen of dots (rows offset by half a pitch), not flat grey."""
+        circles = []
+        for row, y in enumerate(range(round(y0 + pitch / 2), round(y1 - radius), pitch)):
+            offset = pitch / 2 if row % 2 else 0
+            x = x0 + pitch / 2 + offset
+            while x < x1 - radius:
+                circles.append(f"circle {x:.1f},{y} {x + radius:.1f},{y}")
+                x += pitch
+        self.graphics += ["-fill", colour, "-stroke", "none", "-draw", " ".join(circles)]
+
     # -- text
 
     def text_width(self, text, font, points):
@@ -390,8 +443,11 @@ class Frame:
         return (sum(self.measurer.width(font, size, w) for w in words)
                 + self.measurer.space(font, size) * (len(words) - 1))
 
-    def text(self, x, y, text, font, points, fill="black", align="left"):
-        """Draws a run of words on one baseline; returns its left and right ends."""
+    def text(self, x, y, text, font, points, fill="black", align="left", stroke=None):
+        """Draws a run of words on one baseline; returns its left and right ends.
+
+        With `stroke` the words are hollow: outlined that many pixels wide, unfilled.
+        """
         size = px(points)
         width = self.text_width(text, font, points)
         if align == "right":
@@ -402,12 +458,26 @@ class Frame:
         left, line = x, []
         for word in text.split():
             line.append(len(self.words))
-            self.words.append(Word(word, font, size, fill, round(x), round(y)))
+            self.words.append(Word(word, font, size, fill, round(x), round(y), stroke=stroke))
             x += self.measurer.width(font, size, word) + space
         self.lines.append(line)
         return left, left + width
 
-    def paragraph(self, x, y, width, text, font, points, leading=1.35, fill="black"):
+    def justified(self, x, y, words, width, font, points, fill="black"):
+        """Draws words on one baseline spread to fill `width` exactly (spaces stretched)."""
+        size = px(points)
+        advances = [self.measurer.width(font, size, w) for w in words]
+        gap = ((width - sum(advances)) / (len(words) - 1) if len(words) > 1
+               else self.measurer.space(font, size))
+        line = []
+        for word, advance in zip(words, advances):
+            line.append(len(self.words))
+            self.words.append(Word(word, font, size, fill, round(x), round(y)))
+            x += advance + gap
+        self.lines.append(line)
+
+    def paragraph(self, x, y, width, text, font, points, leading=1.35, fill="black",
+                  stroke=None):
         """Wraps text into lines no wider than width; returns the baseline after the last."""
         size = px(points)
         space = self.measurer.space(font, size)
@@ -416,13 +486,13 @@ class Frame:
             trial = line + [word]
             if line and (sum(self.measurer.width(font, size, w) for w in trial)
                          + space * (len(trial) - 1)) > width:
-                self.text(x, y, " ".join(line), font, points, fill)
+                self.text(x, y, " ".join(line), font, points, fill, stroke=stroke)
                 y += size * leading
                 line = [word]
             else:
                 line = trial
         if line:
-            self.text(x, y, " ".join(line), font, points, fill)
+            self.text(x, y, " ".join(line), font, points, fill, stroke=stroke)
             y += size * leading
         return y
 
@@ -454,9 +524,16 @@ class Frame:
             path = f"{prefix}-{mask}.rgb"
             arguments += ["(", "-size", f"{self.width}x{self.height}", "xc:black"]
             for word, colour in zip(self.words, colours):
-                if colour // 3 == mask:
+                channel = ["#ff0000", "#00ff00", "#0000ff"][colour % 3]
+                if colour // 3 == mask and word.stroke:
                     arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
-                                  "-fill", ["#ff0000", "#00ff00", "#0000ff"][colour % 3],
+                                  "-fill", "none", "-stroke", channel,
+                                  "-strokewidth", f"{word.stroke}",
+                                  "-annotate", f"+{word.x}+{word.y}", annotate_text(word.text),
+                                  "-stroke", "none"]
+                elif colour // 3 == mask:
+                    arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
+                                  "-fill", channel,
                                   "-stroke", "none",
                                   "-annotate", f"+{word.x}+{word.y}", annotate_text(word.text)]
             arguments += ["-depth", "8", "-write", f"rgb:{path}", "+delete", ")"]
@@ -469,6 +546,12 @@ class Frame:
         arguments = ["-size", f"{self.width}x{self.height}", background]
         arguments += self.graphics + ["-stroke", "none"]
         for word in self.words:
+            if word.stroke:
+                arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
+                              "-fill", "none", "-stroke", word.fill,
+                              "-strokewidth", f"{word.stroke}", "-annotate",
+                              f"+{word.x}+{word.y}", annotate_text(word.text), "-stroke", "none"]
+                continue
             arguments += ["-font", font_path(word.font), "-pointsize", f"{word.size:.3f}",
                           "-fill", word.fill, "-annotate", f"+{word.x}+{word.y}",
                           annotate_text(word.text)]
@@ -624,6 +707,23 @@ def write_sheet(sheet, folder, name, seed):
                 command += ["-colorspace", "Gray", "-threshold", f"{effect[1]}%"]
             elif effect[0] == "jpeg":
                 jpeg = effect[1]
+            elif effect[0] == "dots":
+                # Strokes broken into dots, as a dot-matrix head prints: the ink kept only
+                # at the points of a grid of that pitch, each point grown into a small dot.
+                pitch = effect[1]
+                command += ["-colorspace", "Gray", "-threshold", "50%",
+                            "(", "-size", f"{pitch}x{pitch}", "xc:white", "-fill", "black",
+                            "-draw", f"point {pitch // 2},{pitch // 2}", "-write", "mpr:dotgrid",
+                            "+delete", ")", "(", "-size", f"{width}x{height}",
+                            "tile:mpr:dotgrid", ")", "-compose", "Lighten", "-composite",
+                            "-compose", "Over", "-negate", "-morphology", "Dilate", "Diamond:1",
+                            "-negate"]
+            elif effect[0] == "fade":
+                # Ink lightened to grey, from effect[1] % on the left to effect[2] % on the
+                # right, as a ribbon running dry; white paper stays white.
+                command += ["(", "-size", f"{height}x{width}",
+                            f"gradient:gray({effect[1]}%)-gray({effect[2]}%)", "-rotate", "-90",
+                            ")", "-compose", "Screen", "-composite", "-compose", "Over"]
             else:
                 raise ValueError(effect)
         if jpeg is not None:
@@ -1204,6 +1304,508 @@ def make_line(name, index, measurer):
                  kind="korean line" if korean else "english line")
 
 
+# ---------------------------------------------------------------- till receipts
+
+TAX_FLAGS = ["A", "A", "B", "E"]
+# A barcode digit: two bars and two spaces, 1 to 4 modules each, 7 modules in all.
+DIGIT_WIDTHS = [w for w in itertools.product(range(1, 5), repeat=4) if sum(w) == 7]
+
+
+def build_till_receipt(rng, measurer, regular, bold, points, width, barcode):
+    """A till receipt: items with their prices in a right-aligned column beside them
+    (a quantity line under items bought more than once), dashed separators, totals
+    and, with `barcode`, a barcode drawn as bars (no words) over its number.
+
+    The frame's height follows its lines.
+    """
+    f = Frame(measurer, width, 10, "white")
+    size = px(points)
+    step = size * 1.45
+    left, right = 50, width - 50
+    flag_x = right  # tax flag letters at the right edge
+    price_x = right - f.text_width("W", regular, points) * 2.2
+    dash = f.text_width("-", regular, points)
+    y = 70 + size * 1.2
+    f.text(width / 2, y, rng.choice(["CORNER MARKET", "FRESH GROCER", "VALLEY FOODS",
+                                     "HILLTOP HARDWARE", "BAYSIDE PHARMACY"]), bold, points + 3,
+           align="center")
+    street, city = address(rng)
+    for text in (street.upper(), city.upper(), f"TEL {field_value(rng, 'Phone')}"):
+        y += step
+        f.text(width / 2, y, text, regular, points, align="center")
+    y += step * 1.3
+    f.text(left, y, date(rng, "slash"), regular, points)
+    f.text(right, y, f"{rng.randint(7, 21):02d}:{rng.randint(0, 59):02d}", regular, points,
+           align="right")
+    y += step
+    f.text(left, y, f"CASHIER {rng.randint(1, 9)}", regular, points)
+    f.text(right, y, f"TRN {rng.randint(1000, 9999)}", regular, points, align="right")
+    y += size * 0.8
+    f.dashed_line(left, right, y, dash * 0.6, dash * 0.4)
+    total = 0.0
+    for item in rng.sample(RECEIPT_ITEMS, rng.randint(6, 10)):
+        y += step
+        quantity = rng.choice([1, 1, 1, 2, 3, 4])
+        unit = rng.randint(59, 1299) / 100
+        amount = quantity * unit
+        total += amount
+        f.text(left, y, item, regular, points)
+        f.text(price_x, y, f"{amount:.2f}", regular, points, align="right")
+        f.text(flag_x, y, rng.choice(TAX_FLAGS), regular, points, align="right")
+        if quantity > 1:
+            y += step
+            f.text(left + dash * 3, y, f"{quantity} x {unit:.2f}", regular, points)
+    y += size * 0.8
+    f.dashed_line(left, right, y, dash * 0.6, dash * 0.4)
+    tax = round(total * 0.07, 2)
+    paid = math.ceil((total + tax) / 10) * 10
+    rows = [("SUBTOTAL", total, regular), ("TAX A 7.0%", tax, regular),
+            ("TOTAL", total + tax, bold), ("CASH", paid, regular),
+            ("CHANGE", paid - total - tax, regular)]
+    for index, (label, value, font) in enumerate(rows):
+        y += step
+        f.text(left, y, label, font, points)
+        f.text(price_x, y, f"{value:.2f}", font, points, align="right")
+        if index == 2:
+            y += size * 0.8
+            f.dashed_line(left, right, y, dash * 0.6, dash * 0.4)
+    y += size * 0.8
+    f.dashed_line(left, right, y, dash * 0.6, dash * 0.4)
+    y += step * 1.4
+    f.text(width / 2, y, rng.choice(["THANK YOU FOR SHOPPING", "THANK YOU COME AGAIN",
+                                     "KEEP YOUR RECEIPT"]), regular, points, align="center")
+    if barcode:
+        # Laid out as EAN-13: guards, and two bars and two spaces of 7 modules a digit.
+        digits = "".join(str(rng.randint(0, 9)) for _ in range(13))
+        widths = [1, 1, 1]
+        for position in range(12):
+            widths += list(rng.choice(DIGIT_WIDTHS))
+            if position == 5:
+                widths += [1, 1, 1, 1, 1]
+        widths += [1, 1, 1]
+        module = 6 if width > 800 else 5
+        bar_width = sum(widths) * module
+        top = y + size * 1.2
+        f.bars(width / 2 - bar_width / 2, top, top + 130, widths, module)
+        y = top + 130 + size * 1.25
+        f.text(width / 2, y, digits, regular, points - 1, align="center")
+    f.height = round(y + size + 80)
+    return f
+
+
+# (name, font family, points, width at 300 dpi (80 or 58 mm), true dpi, barcode, paper,
+#  effects, skew)
+TILL_RECEIPTS = [
+    ("till_a", MONO[0], 10, 945, 200, True, "white", [], 0.0),
+    ("till_b", ("sans-cond", "sans-bold"), 9, 685, 150, True, "white",
+     [("blur", 0.5), ("noise", 0.3)], 0.0),
+    ("till_c", MONO[1], 10, 945, 300, True, "#f3f1ea", [("jpeg", 50)], 0.0),
+    ("till_d", MONO[2], 11, 945, 150, False, "white", [("noise", 0.25)], 1.2),
+]
+
+
+def make_till_receipt(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    _, (regular, bold), points, width, dpi, barcode, paper, effects, skew = TILL_RECEIPTS[index]
+    frame = build_till_receipt(rng, measurer, regular, bold, points, width, barcode)
+    frame.background = paper
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    return Sheet(frame, size, dpi, phys=dpi, colour="gray", effects=effects, transcription=True,
+                 kind=f"till receipt {dpi} dpi" + (", barcode" if barcode else ""), skew=skew)
+
+
+# Dot-matrix receipts: (name, bold monospace font, points, true dpi, dot pitch at that
+# resolution, fade on the left and on the right in %, effects after, barcode).
+DOT_MATRIX = [
+    ("dotmatrix_a", "mono-bold", 10, 300, 4, 45, 55, [("blur", 0.5), ("noise", 0.2)], False),
+    ("dotmatrix_b", "courier-bold", 11, 300, 4, 62, 72, [("noise", 0.3)], False),
+    ("dotmatrix_c", "mono-bold", 11, 200, 3, 40, 50, [("blur", 0.4)], True),
+    ("dotmatrix_d", "free-mono-bold", 11, 300, 4, 30, 68, [("jpeg", 60)], False),
+]
+
+
+def make_dot_matrix(name, index, measurer):
+    """A till receipt printed by a dot-matrix head with a worn ribbon: dotted, faded strokes.
+
+    The dots are drawn after scaling from a grid over the ink, so a word's ink
+    may end up to a dot pitch inside or outside its box.
+    """
+    rng = random.Random(f"{SEED}-{name}")
+    _, font, points, dpi, pitch, fade_left, fade_right, effects, barcode = DOT_MATRIX[index]
+    frame = build_till_receipt(rng, measurer, font, font, points, 945, barcode)
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    return Sheet(frame, size, dpi, phys=dpi, colour="gray",
+                 effects=[("dots", pitch), ("fade", fade_left, fade_right)] + effects,
+                 transcription=True, kind=f"dot-matrix receipt {dpi} dpi, faded "
+                                          f"{fade_left}-{fade_right}%")
+
+
+# ---------------------------------------------------------------- tiny scans
+
+# Height of the capitals over the em of the fonts tiny pages use.
+CAP_HEIGHT = {"arial": 0.716, "arial-bold": 0.716, "sans": 0.729, "sans-bold": 0.729,
+              "times": 0.662, "times-bold": 0.662}
+TINY_CAPS = 9  # pixels
+
+
+def build_card(rng, measurer):
+    """A business card, 3.5 x 2 in."""
+    f = Frame(measurer, 1050, 600, "#fbfbf8")
+    who = person(rng)
+    y = 120
+    f.text(70, y, who, "arial-bold", 12)
+    y += px(12) * 1.3
+    f.text(70, y, rng.choice(["Sales Manager", "Account Executive", "Head of Purchasing",
+                              "Office Administrator"]), "arial", 9, "#333333")
+    y += px(9) * 2.2
+    f.text(70, y, rng.choice(COMPANIES), "arial-bold", 9)
+    street, city = address(rng)
+    for text in (street, city, f"Tel. {field_value(rng, 'Phone')}",
+                 f"{who.split()[0].lower()}@example.com"):
+        y += px(9) * 1.35
+        f.text(70, y, text, "arial", 9)
+    return f
+
+
+def build_tiny_notice(rng, measurer):
+    """A short notice in a sans serif: a heading and two paragraphs."""
+    f = Frame(measurer, LETTER[0], LETTER[1] // 2, "white")
+    left, right = 200, LETTER[0] - 200
+    y = 180 + px(14)
+    f.text(left, y, rng.choice(["Important notice", "Service update", "Visitor information"]),
+           "sans-bold", 14)
+    y += px(10) * 2.2
+    for _ in range(2):
+        y = f.paragraph(left, y, right - left, " ".join(rng.sample(PROSE, 3)), "sans", 10)
+        y += px(10) * 0.8
+    f.height = round(y + 120)
+    return f
+
+
+def build_price_list(rng, measurer):
+    """A price list: items on the left, prices right-aligned in a column, in a serif."""
+    f = Frame(measurer, 1500, 10, "white")
+    y = 120 + px(14)
+    f.text(750, y, "PRICE LIST", "times-bold", 14, align="center")
+    y += px(11) * 1.2
+    for item in rng.sample(ITEMS, 12):
+        y += px(11) * 1.5
+        f.text(100, y, item, "times", 11)
+        f.text(1400, y, money(rng.randint(99, 25000) / 100), "times", 11, align="right")
+    f.height = round(y + 140)
+    return f
+
+
+# (name, builder, the font of its body text, its body size in points, colour, effects)
+TINY = [("tiny_card", build_card, "arial", 9, "rgb", [("jpeg", 50)]),
+        ("tiny_notice", build_tiny_notice, "sans", 10, "gray", [("blur", 0.3), ("noise", 0.2)]),
+        ("tiny_list", build_price_list, "times", 11, "gray", [])]
+
+
+def make_tiny(name, index, measurer):
+    """A small page scanned so small that the capitals of its body text are 9 px tall."""
+    rng = random.Random(f"{SEED}-{name}")
+    _, builder, font, points, colour, effects = TINY[index]
+    frame = builder(rng, measurer)
+    scale = TINY_CAPS / (CAP_HEIGHT[font] * px(points))
+    size = (round(frame.width * scale), round(frame.height * scale))
+    dpi = RENDER_DPI * scale
+    return Sheet(frame, size, dpi, phys=round(dpi), colour=colour, effects=effects,
+                 transcription=True, kind=f"tiny scan, capitals {TINY_CAPS} px")
+
+
+# ---------------------------------------------------------------- hollow type
+
+def build_hollow(rng, measurer, font, points, stroke, solid_body):
+    """Outlined (hollow) monospace type: a heading, a listing, and a short paragraph.
+
+    With `solid_body` only the heading and the listing's codes are hollow.
+    """
+    f = Frame(measurer, LETTER[0], 10, "white")
+    left, right = 200, LETTER[0] - 200
+    size = px(points)
+    y = 160 + px(points * 1.8)
+    f.text(left, y, rng.choice(["SHIPPING MANIFEST", "PARTS LIST", "ORDER SUMMARY"]), font,
+           points * 1.8, stroke=stroke * 1.4)
+    y += size * 1.2
+    for item in rng.sample(ITEMS, 8):
+        y += size * 1.5
+        code = f"{rng.choice('ABKMRT')}{rng.randint(1000, 9999)}"
+        f.text(left, y, code, font, points, stroke=stroke)
+        x = left + f.text_width("X" * 8, font, points)
+        f.text(x, y, item.upper(), font, points, stroke=None if solid_body else stroke)
+        f.text(right, y, str(rng.randint(1, 40)), font, points, align="right",
+               stroke=None if solid_body else stroke)
+    y += size * 2.4
+    y = f.paragraph(left, y, right - left, " ".join(rng.sample(PROSE, 2)), font, points,
+                    stroke=None if solid_body else stroke)
+    f.height = round(y + 150)
+    return f
+
+
+# (name, font, points, outline width at 300 dpi, true dpi, solid body, effects)
+HOLLOW = [("hollow_a", "courier", 14, 2, 300, False, []),
+          ("hollow_b", "mono", 11, 1.5, 200, False, [("noise", 0.2)]),
+          ("hollow_c", "free-mono", 16, 2, 150, True, [("blur", 0.4)])]
+
+
+def make_hollow(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    _, font, points, stroke, dpi, solid_body, effects = HOLLOW[index]
+    frame = build_hollow(rng, measurer, font, points, stroke, solid_body)
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    return Sheet(frame, size, dpi, phys=dpi, colour="gray", effects=effects, transcription=True,
+                 kind=f"hollow monospace {points} pt {dpi} dpi" + (
+                     ", solid body" if solid_body else ""))
+
+
+# ---------------------------------------------------------------- magazine columns
+
+MAGAZINE_PROSE = [
+    "The harbour town wakes early, long before the first ferry leaves the pier.",
+    "Fishing boats return with the tide, and the market fills with voices and crates.",
+    "Most visitors arrive in summer, but the quiet months have a charm of their own.",
+    "A narrow lane climbs from the square to the old lighthouse on the headland.",
+    "From the top the view stretches across the bay to the islands in the west.",
+    "The keeper's cottage is now a small museum run by volunteers from the village.",
+    "Inside, old charts and brass instruments tell the story of the coast.",
+    "In the afternoon the light changes quickly and the sea turns from grey to green.",
+    "Local bakers still make the dark rye bread that sailors once carried on long trips.",
+    "The recipe has hardly changed in a hundred years, according to the owner.",
+    "Several families have farmed the hills above the town for generations.",
+    "Their sheep graze on steep fields divided by walls of loose grey stone.",
+    "Walking paths follow the cliffs for miles, with benches at the best viewpoints.",
+    "The weather can change in minutes, so walkers should carry a warm coat.",
+    "In the evening the harbour restaurants serve fish caught the same morning.",
+    "A festival of music and boats takes place on the last weekend of July.",
+    "Crews from nearby villages race their rowing boats across the bay.",
+    "The winners receive a silver cup that has been handed on since the war.",
+    "Children gather on the sea wall to watch the races and cheer for their cousins.",
+    "The town council has restored the stone bridge that crosses the river mouth.",
+    "New signs explain how the bridge was built and why it was almost lost.",
+    "Engineers found that the foundations had been weakened by winter storms.",
+    "Repairs took two years and used stone from the original quarry.",
+    "The railway station, closed for decades, has reopened as a café and gallery.",
+    "Paintings of the coast by local artists hang beside old timetables.",
+    "Trains no longer stop here, but buses connect the town with the city twice a day.",
+    "Many residents welcome the visitors, though some worry about rising house prices.",
+    "Young families find it harder to stay as more houses become holiday homes.",
+    "The school has fewer pupils each year, and the teachers fear for its future.",
+    "A new plan aims to build affordable homes on land owned by the council.",
+    "Work on the first twenty houses is expected to begin next spring.",
+    "Meanwhile the library runs evening classes in cooking, sailing and local history.",
+    "The sailing class is the most popular and is usually full within a day.",
+    "Instructors teach the basics in the sheltered water behind the breakwater.",
+    "Older pupils may join the crew of the lifeboat once they are eighteen.",
+    "The lifeboat station has saved hundreds of lives since it opened.",
+    "Its crew are volunteers who leave their work the moment the pager sounds.",
+    "Donations from visitors pay for most of the equipment and training.",
+    "On a clear night the stars are bright enough to read the harbour signs.",
+    "Few places on the coast offer such a mix of work, history and calm.",
+]
+MAGAZINE_HEADLINES = ["Life by the Harbour: A Year on the Northern Coast",
+                      "Where the River Meets the Sea",
+                      "The Quiet Season in a Working Town",
+                      "Bread, Boats and the Long Summer Evenings"]
+MAGAZINE_SUBHEADS = ["Early mornings", "On the water", "The old station", "A town that works",
+                     "Looking ahead", "Walking the cliffs"]
+
+
+def build_magazine(rng, measurer, columns, rules, photo):
+    """A magazine page: a headline and a standfirst across the columns, then justified
+    prose flowing down column after column, with subheads and, with `photo`, a picture
+    (a grey box) and its caption at the top of the last column.
+
+    The transcription follows the reading order: folio, headline, standfirst,
+    byline, then the columns one after the other.
+    """
+    body, body_bold = rng.choice(SERIF[:3])
+    f = Frame(measurer, *LETTER, rng.choice(["white", "#fbfaf6"]))
+    left, right = 200, LETTER[0] - 200
+    gutter = 75 if columns == 2 else 60
+    width = (right - left - gutter * (columns - 1)) / columns
+    points = rng.choice([9.5, 10]) if columns == 3 else rng.choice([10, 10.5])
+    size = px(points)
+    leading = size * 1.3
+    y = 150 + px(8)
+    f.text(left, y, rng.choice(["TRAVEL", "COAST AND COUNTRY", "PLACES"]), "sans-bold", 8,
+           "#8c1c13")
+    f.text(right, y, f"Page {rng.randint(12, 96)}", "sans", 8, "#444444", align="right")
+    f.line(left, y + 25, right, y + 25, "#888888", 2)
+    y += 25 + px(30) * 1.4
+    y = f.paragraph(left, y, right - left, rng.choice(MAGAZINE_HEADLINES), body_bold, 30,
+                    leading=1.15)
+    y += px(13) * 0.3
+    y = f.paragraph(left, y, right - left, " ".join(rng.sample(MAGAZINE_PROSE, 2)),
+                    "times-italic", 13, leading=1.3, fill="#333333")
+    f.text(left, y + px(9) * 0.3, f"By {person(rng)}", "sans-bold", 9)
+    y += px(9) * 1.5
+    f.line(left, y, right, y, "black", 3)
+    top = y + 40 + size
+    bottom = LETTER[1] - 200
+
+    pool = []
+
+    def sentence():
+        if not pool:
+            pool.extend(rng.sample(MAGAZINE_PROSE + PROSE, len(MAGAZINE_PROSE + PROSE)))
+        return pool.pop()
+
+    subheads = rng.sample(MAGAZINE_SUBHEADS, len(MAGAZINE_SUBHEADS))
+    column, y = 0, top
+    x = left
+    words, first = [], True  # words left of the paragraph being set; its first line?
+    space = measurer.space(body, size)
+    paragraphs = 0
+    while True:
+        if column == columns - 1 and photo and y == top:
+            # The picture and its caption head the last column.
+            f.fill_rect(x, y - size, x + width, y - size + width * 0.7, "#9aa3ab")
+            y += width * 0.7 + px(8) * 0.4
+            y = f.paragraph(x, y, width, rng.choice(MAGAZINE_PROSE), "times-italic", 8,
+                            leading=1.25, fill="#333333") + leading * 0.6
+        if not words:
+            paragraphs += 1
+            if paragraphs % 4 == 0 and subheads and y + leading * 3 < bottom:
+                y += leading * 0.5
+                f.text(x, y, subheads.pop(), "sans-bold", points)
+                y += leading * 1.1
+            words = " ".join(sentence() for _ in range(rng.randint(3, 5))).split()
+            first = True
+        indent = size * 1.5 if first and paragraphs > 1 else 0
+        line = [words.pop(0)]
+        while words and (sum(measurer.width(body, size, w) for w in line + [words[0]])
+                         + space * len(line)) <= width - indent:
+            line.append(words.pop(0))
+        if words:
+            f.justified(x + indent, y, line, width - indent, body, points)
+        else:
+            f.text(x + indent, y, " ".join(line), body, points)  # a paragraph's last line
+        first = False
+        y += leading
+        if not words:
+            y += leading * 0.3
+        if y > bottom:
+            if rules and column < columns - 1:
+                f.line(x + width + gutter / 2, top - size, x + width + gutter / 2, bottom - size,
+                       "#777777", 2)
+            column += 1
+            if column == columns:
+                break
+            x += width + gutter
+            y = top
+    return f
+
+
+# (name, columns, true dpi, rules between columns, photo, colour, effects)
+MAGAZINES = [("columns2_a", 2, 300, False, False, "gray", []),
+             ("columns3_a", 3, 200, True, True, "gray", [("noise", 0.2)]),
+             ("columns2_b", 2, 150, False, True, "gray", [("blur", 0.4), ("noise", 0.25)]),
+             ("columns3_b", 3, 250, False, False, "rgb", [("jpeg", 70)])]
+
+
+def make_magazine(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    _, columns, dpi, rules, photo, colour, effects = MAGAZINES[index]
+    frame = build_magazine(rng, measurer, columns, rules, photo)
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    return Sheet(frame, size, dpi, phys=dpi, colour=colour, effects=effects, transcription=True,
+                 kind=f"magazine {columns} columns {dpi} dpi")
+
+
+# ---------------------------------------------------------------- tables
+
+TABLE_TITLES = ["STOCK REPORT", "STAFF ROSTER", "DELIVERY SCHEDULE", "PRICE SCHEDULE"]
+DEPARTMENTS = ["Sales", "Stores", "Accounts", "Plant 2", "Transport", "Office", "Service"]
+
+
+def build_table_page(rng, measurer, pitch, grid):
+    """A table page: fields far apart on one line, typed values sitting on their rules, and
+    a grid of short cells (numbers, names) under a halftone-shaded header row.
+
+    With `grid` every cell is ruled; otherwise only the rows are.
+    """
+    label_font, label_bold = rng.choice(SANS)
+    value_font = rng.choice(rng.choice([MONO, SANS, SERIF]))[0]
+    f = Frame(measurer, LETTER[0], 10, "white")
+    left, right = 170, LETTER[0] - 170
+    points = rng.choice([9, 10, 11])
+    size = px(points)
+    y = 150 + px(16)
+    f.text(left, y, rng.choice(TABLE_TITLES), label_bold, 16)
+    f.text(right, y, rng.choice(COMPANIES), label_font, 9, "#333333", align="right")
+    y += size * 2.4
+    # Two fields far apart on one line, no rules.
+    f.text(left, y, f"Name: {person(rng)}", value_font, points)
+    f.text(right, y, f"Date: {date(rng, 'slash')}", value_font, points, align="right")
+    # Typed values whose baseline lies on the rule, two rows of two.
+    for row in range(2):
+        y += size * 2.2
+        for column, label in enumerate(rng.sample(["Department", "Reference", "Checked by",
+                                                   "Location", "Phone", "Shift"], 2)):
+            x0 = left + column * (right - left) / 2
+            _, end = f.text(x0, y, f"{label}:", label_bold, points)
+            if label == "Department" or label == "Location":
+                value = rng.choice(DEPARTMENTS)
+            elif label == "Checked by":
+                value = person(rng)
+            else:
+                value = field_value(rng, label)
+            f.line(end + 15, y + 1, x0 + (right - left) / 2 - 60, y + 1, "black", 3)
+            f.text(end + 35, y, value, value_font, points)
+    y += size * 2.2
+    columns = [("No.", 0.07, "right"), ("Name", 0.25, "left"), ("Dept.", 0.15, "left"),
+               ("Code", 0.12, "left"), ("Qty", 0.10, "right"), ("Price", 0.15, "right"),
+               ("Total", 0.16, "right")]
+    edges = [left]
+    for _, share, _ in columns:
+        edges.append(edges[-1] + share * (right - left))
+    row_height = size * 1.9
+    rows = []
+    for number in range(rng.randint(10, 14)):
+        quantity, price = rng.randint(1, 60), rng.randint(99, 9999) / 100
+        rows.append([str(number + 1), f"{rng.choice(FIRST_NAMES)[0]}. {rng.choice(LAST_NAMES)}",
+                     rng.choice(DEPARTMENTS), f"{rng.choice('ABKMRT')}{rng.randint(100, 999)}",
+                     str(quantity), money(price), money(quantity * price)])
+    top = y
+    f.halftone(left, top, right, top + row_height, pitch, pitch * 0.21)
+    for index, row in enumerate([[c[0] for c in columns]] + rows):
+        baseline = top + row_height * (index + 0.68)
+        font = label_bold if index == 0 else value_font
+        for (_, _, align), x0, x1, text in zip(columns, edges, edges[1:], row):
+            fitted = points
+            while f.text_width(text, font, fitted) > x1 - x0 - 36:
+                fitted -= 0.5
+            f.text(x0 + 18 if align == "left" else x1 - 18, baseline, text, font, fitted,
+                   align=align)
+    bottom = top + row_height * (len(rows) + 1)
+    for index in range(len(rows) + 2):
+        f.line(left, top + row_height * index, right, top + row_height * index, "black", 3)
+    for x in (edges if grid else [left, right]):
+        f.line(x, top, x, bottom, "black", 3)
+    y = bottom + size * 2.5
+    f.text(left, y, "Figures are in dollars and include delivery.", label_font, 8, "#333333")
+    f.height = round(y + 150)
+    return f
+
+
+# (name, halftone pitch at 300 dpi, grid, true dpi, colour, effects)
+TABLES = [("table_a", 10, True, 300, "gray", []),
+          ("table_b", 12, False, 200, "gray", [("noise", 0.25)]),
+          ("table_c", 9, True, 150, "gray", [("blur", 0.4), ("jpeg", 60)]),
+          ("table_d", 12, True, 100, "gray", [("blur", 0.3)]),
+          ("table_e", 10, False, 100, "bilevel", [("noise", 0.2), ("threshold", 60)])]
+
+
+def make_table(name, index, measurer):
+    rng = random.Random(f"{SEED}-{name}")
+    _, pitch, grid, dpi, colour, effects = TABLES[index]
+    frame = build_table_page(rng, measurer, pitch, grid)
+    size = (round(frame.width * dpi / RENDER_DPI), round(frame.height * dpi / RENDER_DPI))
+    return Sheet(frame, size, dpi, phys=dpi, colour=colour, effects=effects,
+                 kind=f"table, halftone header, {'grid' if grid else 'rows ruled'} {dpi} dpi")
+
+
 # ---------------------------------------------------------------- the set
 
 def page_list():
@@ -1216,6 +1818,13 @@ def page_list():
     pages.append(("backgrounds", "banded", make_background, len(BACKGROUNDS)))
     pages += [("lines", f"korean_{i}", make_line, i) for i in range(2)]
     pages += [("lines", f"english_{i}", make_line, i) for i in range(4)]
+    pages += [("receipts", entry[0], make_till_receipt, i)
+              for i, entry in enumerate(TILL_RECEIPTS)]
+    pages += [("dotmatrix", entry[0], make_dot_matrix, i) for i, entry in enumerate(DOT_MATRIX)]
+    pages += [("tiny", entry[0], make_tiny, i) for i, entry in enumerate(TINY)]
+    pages += [("hollow", entry[0], make_hollow, i) for i, entry in enumerate(HOLLOW)]
+    pages += [("columns", entry[0], make_magazine, i) for i, entry in enumerate(MAGAZINES)]
+    pages += [("tables", entry[0], make_table, i) for i, entry in enumerate(TABLES)]
     return pages
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the generated page set of the quality benchmark: forms, low-resolution
-# letters and receipts, coloured backgrounds and single lines, each with its
+# letters and receipts, coloured backgrounds, single lines, till and dot-matrix
+# receipts, tiny scans, hollow type, magazine columns and tables, each with its
 # word boxes known by construction (see bench/make_pages.py).
 #
 # Needs: Debian 12; python3 (standard library only); ImageMagick's `convert`
@@ -9,7 +10,7 @@
 #
 # Usage: bench/make_pages.sh OUTPUT_FOLDER [--only SUBSTRING] [--jobs N]
 # Keep OUTPUT_FOLDER out of the repository (e.g. /work/gen). The same pages
-# come out on every run, byte for byte; about two minutes on two busy cores.
+# come out on every run, byte for byte; three to four minutes on two busy cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
