@@ -5,6 +5,7 @@
 
 #include "engine/tesseract/engine.h"
 #include "helper/capabilities_answer.h"
+#include "helper/detector_install.h"
 #include "helper/process_setup.h"
 #include "helper/recognize_job.h"
 #include "helper/standard_output.h"
@@ -59,7 +60,8 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
 
 int main_with(int argc, char** argv) {
   prepare_process();
-  apple::install_text_engine(apple::make_tesseract_engine());
+  apple::install_text_engine(apple::make_tesseract_engine(
+      apple::tesseract_data_folder(), detector_files_for(own_executable())));
   const int status = report_outcome(run(arguments_after_program(argc, argv)));
   // Ended here, not among the statics at exit: a recognizer the engine
   // started loading for a page that then failed is waited for and freed

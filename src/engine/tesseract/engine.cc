@@ -101,8 +101,11 @@ EnginePerformResult failure(std::string description) {
 class TesseractEngine final : public TextEngine {
  public:
   // recognizers: how many read each page's lines; 0 decides page by page.
-  TesseractEngine(std::string data_folder, int recognizers)
-      : data_folder_(std::move(data_folder)), fixed_recognizers_(recognizers) {}
+  TesseractEngine(std::string data_folder, int recognizers,
+                  std::optional<DetectorFiles> detector_files)
+      : data_folder_(std::move(data_folder)),
+        fixed_recognizers_(recognizers),
+        detector_files_(std::move(detector_files)) {}
   ~TesseractEngine() override { forget_recognizer(); }
   TesseractEngine(const TesseractEngine&) = delete;
   TesseractEngine& operator=(const TesseractEngine&) = delete;
@@ -135,6 +138,7 @@ class TesseractEngine final : public TextEngine {
   // thread). Tags that cannot be read are left to perform to report.
   void expect_languages(std::span<const std::string> languages) override {
     if (fixed_recognizers_ == 1 || system::page_threads() < 2) return;
+    start_detector_load();
     if (!folder_is_absolute()) return;
     auto codes = language_codes(languages);
     if (!codes || (api_ && loaded_codes_ == *codes)) return;
@@ -237,6 +241,35 @@ class TesseractEngine final : public TextEngine {
     return api;
   }
 
+  // Starts loading the detector on a thread of its own, unless there is
+  // none to load or it is loaded or loading already.
+  void start_detector_load() {
+    if (!detector_files_ || detector_ || detector_load_.valid()) return;
+    try {
+      detector_load_ = std::async(std::launch::async, [files = *detector_files_] {
+        return TextDetector::load(files, detector_threads());
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the page's recognition loads it.
+    }
+  }
+
+  // The detector, loaded (or waited for) now; null when the engine has
+  // none. Fails when it does not load, naming the file.
+  [[nodiscard]] std::expected<const TextDetector*, std::string> detector() {
+    if (!detector_files_) return nullptr;
+    if (!detector_) {
+      auto loaded = detector_load_.valid() ? detector_load_.get()
+                                           : TextDetector::load(*detector_files_, detector_threads());
+      if (!loaded) return std::unexpected(std::move(loaded.error()));
+      detector_.emplace(std::move(*loaded));
+    }
+    return &*detector_;
+  }
+
+  // The threads the detector's network runs on: the cores a page may use.
+  static int detector_threads() { return std::clamp(system::page_threads(), 1, 2); }
+
   // Waits for a recognizer loading on its own thread (expect_languages),
   // and frees it.
   void forget_early_load() noexcept {
@@ -293,6 +326,9 @@ class TesseractEngine final : public TextEngine {
     auto prepared =
         prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi);
     if (!prepared) return failure(std::move(prepared.error()));
+    auto detector = this->detector();
+    if (!detector) return failure(std::move(detector.error()));
+    const LineFinding finding{*detector, right_to_left(*codes)};
     prepare_process_for_tesseract();
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
@@ -302,13 +338,16 @@ class TesseractEngine final : public TextEngine {
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
                                                  : helpers_for(*prepared, spare_cores_));
     spare_cores_ = SpareCoreMeter();
-    PageReading reading = read_page(recognizer, readers, *prepared, 0);
+    auto read = read_page(recognizer, readers, *prepared, 0, finding);
+    if (!read) return failure(std::move(read.error()));
+    PageReading reading = std::move(*read);
     if (may_be_turned(reading, *prepared)) {
       const std::optional<int> turns = orientation_.quarter_turns_to_upright(
           prepared->image.get(), prepared->resolution, prepared->frame.scale());
       if (turns) {
-        PageReading turned = read_page(recognizer, readers, *prepared, *turns);
-        if (turned.weight() > reading.weight()) reading = std::move(turned);
+        auto turned = read_page(recognizer, readers, *prepared, *turns, finding);
+        if (!turned) return failure(std::move(turned.error()));
+        if (turned->weight() > reading.weight()) reading = std::move(*turned);
       }
     }
     // Frees the page's results and image; the language data stays loaded.
@@ -320,6 +359,13 @@ class TesseractEngine final : public TextEngine {
       observations.push_back(make_observation(std::move(line), reading.frame));
     }
     return {true, std::nullopt, std::move(observations)};
+  }
+
+  // Whether the first of the languages (Tesseract's "+"-joined codes) is
+  // written right to left.
+  static bool right_to_left(const std::string& codes) {
+    const std::string_view first = std::string_view(codes).substr(0, codes.find('+'));
+    return first == "ara" || first == "heb";
   }
 
   // How many helpers read the page's lines beside the engine's own
@@ -350,6 +396,9 @@ class TesseractEngine final : public TextEngine {
 
   std::string data_folder_;
   int fixed_recognizers_ = 0;
+  std::optional<DetectorFiles> detector_files_;
+  std::optional<TextDetector> detector_;
+  std::future<std::expected<TextDetector, std::string>> detector_load_;
   SpareCoreMeter spare_cores_;
   OrientationDetector orientation_{data_folder_};
   std::unique_ptr<tesseract::TessBaseAPI> api_;
@@ -369,17 +418,27 @@ void end_recognizers_at_exit() {
 
 const char* tesseract_data_folder() noexcept { return PELLORA_TESSDATA_DIR; }
 
+DetectorFiles built_detector_files() {
+  const std::string folder = PELLORA_DETECTOR_BUILD_DIR;
+  return {folder + "/libonnxruntime.so.1", folder + "/text_detector.onnx"};
+}
+
 std::unique_ptr<TextEngine> make_tesseract_engine() {
   return make_tesseract_engine(tesseract_data_folder());
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder) {
-  return std::make_unique<TesseractEngine>(std::move(data_folder), 0);
+  return make_tesseract_engine(std::move(data_folder), built_detector_files());
+}
+
+std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder,
+                                                  std::optional<DetectorFiles> detector) {
+  return std::make_unique<TesseractEngine>(std::move(data_folder), 0, std::move(detector));
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder, int recognizers) {
-  return std::make_unique<TesseractEngine>(std::move(data_folder),
-                                           std::clamp(recognizers, 1, kMaxRecognizers));
+  return std::make_unique<TesseractEngine>(
+      std::move(data_folder), std::clamp(recognizers, 1, kMaxRecognizers), built_detector_files());
 }
 
 }  // namespace pellora::apple

@@ -10,8 +10,12 @@
 // the analysis would threshold it (layout_binary.h); each line is then
 // recognized on its own with the LSTM recognizer (line_images.h), on one
 // thread or, when the page has work enough and the machine cores to spare,
-// on several (line_readers.h). Text the layout left out is looked for on
-// the ink (leftover_text.h).
+// on several (line_readers.h). A learned text detector (engine/detector)
+// finds the lines the layout missed (text on underlines, in shaded or
+// boxed cells), and all lines are read in its reading order: columns of
+// prose one after the other, anything else row by row
+// (detected_lines.h). An engine without a detector looks for text the
+// layout left out on the ink instead (leftover_text.h).
 //
 // It reports one observation per text line that has a word, in reading
 // order. The line's text is its words, separated by single spaces (none
@@ -36,14 +40,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/detector/text_detector.h"
 #include "platform/text_engine.h"
 
 namespace pellora::apple {
 
+// The detector's files in the folder fixed at build time (the one the
+// build fetched them into).
+[[nodiscard]] DetectorFiles built_detector_files();
+
 // The engine the helper executable installs, reading the language data
-// installed with the system (the folder fixed at build time). Creating it
+// installed with the system (the folder fixed at build time) and finding
+// lines with the detector of built_detector_files(). Creating it
 // does no work; the language data is loaded on a thread of its own when a
 // request's languages are set (expect_languages; the page is decoded
 // meanwhile), or else when a page is recognized, and kept for the next
@@ -59,6 +70,14 @@ namespace pellora::apple {
 // The same engine reading language data from data_folder instead, which
 // must be an absolute path (tests use folders of their own).
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder);
+
+// The same engine finding lines with the detector made from detector
+// (loaded once, on a thread of its own beside the page's decoding when a
+// core is spare), or, with none, with the recognizer's layout analysis. A
+// detector that does not load fails every page with a description naming
+// the file: a misinstalled helper never reads a page worse in silence.
+[[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(
+    std::string data_folder, std::optional<DetectorFiles> detector);
 
 // The same engine reading every page's lines with exactly recognizers
 // recognizers (1 to 4), whatever the page and the machine, instead of

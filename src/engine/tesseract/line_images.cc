@@ -40,6 +40,7 @@ LineImage crop_line(Pix* page, PixelBox box) {
   if (padded) line.image.reset(pixClipRectangle(page, padded.get(), &clipped_box));
   const BoxHandle clipped(clipped_box);
   if (!line.image || !clipped) return {};
+  line.box = box;
   boxGetGeometry(clipped.get(), &line.left, &line.top, nullptr, nullptr);
   line.inverted = has_dark_ground(line.image.get());
   if (line.inverted) pixInvert(line.image.get(), line.image.get());
@@ -57,6 +58,25 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
   if (!near_ink) return;
   pixInvert(near_ink.get(), near_ink.get());
   pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffff00u);
+}
+
+LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
+  LineImage line = crop_line(page, box);
+  if (!line.image) return line;
+  if (!line.inverted && ink != nullptr) keep_only_ink(line, ink);
+  // Around the box, the crop takes its own ground's shade (most of the
+  // crop is ground): pure white around a shaded cell would read as a
+  // frame of ink to the recognizer's thresholding.
+  Pix* crop = line.image.get();
+  l_uint32 ground = 0;
+  if (pixGetRankValue(crop, 1, 0.5f, &ground) != 0) return line;
+  const PixHandle kept(pixCreateTemplate(crop));
+  if (!kept) return line;
+  pixSetAllArbitrary(kept.get(), ground);
+  pixRasterop(kept.get(), box.left - line.left, box.top - line.top, box.right - box.left,
+              box.bottom - box.top, PIX_SRC, crop, box.left - line.left, box.top - line.top);
+  line.image.reset(pixClone(kept.get()));
+  return line;
 }
 
 std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, int resolution) {

@@ -27,6 +27,8 @@ struct LineImage {
   int top = 0;
   // Whether the crop was inverted, its ground being dark.
   bool inverted = false;
+  // The line's box on the page, the crop being this box padded.
+  PixelBox box;
 };
 
 // Pixels of page kept above and below a line's box in its crop; at either
@@ -45,6 +47,16 @@ inline constexpr int kLinePadding = 4;
 // recognize; inverted when its ground is dark. Null image when the box
 // lies outside the page or Leptonica cannot allocate the crop.
 [[nodiscard]] LineImage crop_line(Pix* page, PixelBox box);
+
+// box of page (a line the text detector found) as a line to recognize,
+// as crop_line makes it, with everything outside box painted the shade of
+// the crop's ground and,
+// unless the crop was inverted, everything inside it farther than a pixel
+// from ink (one bit a pixel, the size of page: the page's ink without its
+// ruled lines) too. A detector's box holds its whole line; what lies
+// around it belongs to other lines, and a rule it holds (the underline a
+// field is typed on) is no part of the text. Null image as crop_line.
+[[nodiscard]] LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink);
 
 // Paints white every pixel of line that lies farther than a pixel from the
 // ink of ink (one bit a pixel, the size of the page) in the same place.

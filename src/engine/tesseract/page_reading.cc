@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/tesseract/detected_lines.h"
 #include "engine/tesseract/leftover_text.h"
 #include "engine/tesseract/line_images.h"
 #include "engine/tesseract/line_readers.h"
@@ -26,6 +27,11 @@ constexpr int kMaxGapInLine = 2;
 // Leftover text is mostly noise, check boxes and scraps of rules; what is
 // read there is kept only when read with at least this confidence.
 constexpr float kMinLeftoverConfidence = 0.7f;
+
+// The detector looks at a page scaled so its words are this tall (pixels):
+// about the text size the network was trained on. On the measuring pages
+// 32 and 40 found the same lines, in more time.
+constexpr double kDetectorTextHeight = 24;
 
 // The page turned, its ink with it.
 struct UprightPage {
@@ -125,8 +131,10 @@ double PageReading::mean_confidence() const noexcept {
   return read > 0 ? weight() / read : 0;
 }
 
-PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
-                      const PreparedPage& prepared, int quarter_turns) {
+std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout,
+                                                  LineReaders& readers,
+                                                  const PreparedPage& prepared, int quarter_turns,
+                                                  const LineFinding& finding) {
   UprightPage page = turned(prepared, quarter_turns);
   PageReading reading{{}, page.frame};
   if (!page.image || !page.binary) return reading;
@@ -139,7 +147,7 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
   // single line of text; such an image is read as the one line it is.
   std::vector<LineImage> lines;
   const std::optional<PixelBox> band = single_line_band(page.binary.get());
-  // The page's ruled lines are wanted only once its lines are read; when
+  // The page's ruled lines are wanted only once its lines are found; when
   // other cores read lines too, one finds the rules meanwhile, on a copy
   // of the ink of its own.
   std::future<PixHandle> rules;
@@ -148,8 +156,7 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
       const bool own_thread = policy == std::launch::async;
       return std::async(policy, [ink = PixHandle(pixCopy(nullptr, page.binary.get())), height,
                                  own_thread] {
-        // On a thread of its own, the layout analysis the lines wait for
-        // goes first.
+        // On a thread of its own, the work the lines wait for goes first.
         if (own_thread) system::lower_this_thread_priority();
         return ink ? ruled_lines(ink.get(), height) : PixHandle();
       });
@@ -165,6 +172,22 @@ PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
     if (!lines.back().image) lines.clear();
   } else {
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
+    if (finding.detector != nullptr) {
+      const double scale =
+          prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
+      auto boxes = finding.detector->detect(page.image.get(), scale);
+      if (!boxes) return std::unexpected(std::move(boxes.error()));
+      // The detector's own lines are cleaned of the page's rules.
+      PixHandle ink(pixCopy(nullptr, page.binary.get()));
+      const PixHandle rules_found = rules.valid() ? rules.get() : PixHandle();
+      if (ink && rules_found) pixSubtract(ink.get(), ink.get(), rules_found.get());
+      lines = merged_lines(std::move(lines), *boxes, page.image.get(), ink.get(),
+                           finding.right_to_left);
+      for (auto& read : readers.read(lines, prepared.resolution)) {
+        for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+      }
+      return fitted_to_ink(std::move(reading), page.binary.get());
+    }
   }
   for (auto& read : readers.read(lines, prepared.resolution)) {
     for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));

@@ -4,8 +4,11 @@
 
 #include <tesseract/baseapi.h>
 
+#include <expected>
+#include <string>
 #include <vector>
 
+#include "engine/detector/text_detector.h"
 #include "engine/tesseract/line_readers.h"
 #include "engine/tesseract/page_frame.h"
 #include "engine/tesseract/page_preparation.h"
@@ -28,12 +31,26 @@ struct PageReading {
   [[nodiscard]] double mean_confidence() const noexcept;
 };
 
+// How the lines of a page are found.
+struct LineFinding {
+  // The text detector, borrowed; null finds them with the recognizer's
+  // layout analysis.
+  const TextDetector* detector = nullptr;
+  // Whether the page's first language is written right to left: rows of
+  // detected lines are then read from the right.
+  bool right_to_left = false;
+};
+
 // Reads prepared turned clockwise by quarter_turns (0 to 3) quarter turns,
-// straightened when its text runs at a slant (skew.h): its lines are found
-// with layout's analysis (an image of a single line is that line), read by
-// readers, and text the analysis left out is looked for
-// (leftover_text.h). Throws what a recognizer throws.
-[[nodiscard]] PageReading read_page(tesseract::TessBaseAPI& layout, LineReaders& readers,
-                                    const PreparedPage& prepared, int quarter_turns);
+// straightened when its text runs at a slant (skew.h). An image of a
+// single line is read as that line. Otherwise its lines are found with
+// layout's analysis and, with a detector, by the detector too, both put
+// in the detector's reading order (detected_lines.h); without one, text
+// the analysis left out is looked for on the ink (leftover_text.h). The
+// lines are read by readers. Throws what a recognizer throws; fails when
+// the detector does, saying so.
+[[nodiscard]] std::expected<PageReading, std::string> read_page(
+    tesseract::TessBaseAPI& layout, LineReaders& readers, const PreparedPage& prepared,
+    int quarter_turns, const LineFinding& finding);
 
 }  // namespace pellora::apple

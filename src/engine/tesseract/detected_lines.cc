@@ -1,0 +1,53 @@
+#include "engine/tesseract/detected_lines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "engine/detector/line_order.h"
+
+namespace pellora::apple {
+namespace {
+
+std::int64_t area_of(const PixelBox& box) {
+  return static_cast<std::int64_t>(std::max(0, box.right - box.left)) *
+         std::max(0, box.bottom - box.top);
+}
+
+bool holds(const PixelBox& a, const PixelBox& b) {
+  const PixelBox shared{std::max(a.left, b.left), std::max(a.top, b.top),
+                        std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (shared.right <= shared.left || shared.bottom <= shared.top) return false;
+  return 2 * area_of(shared) >= std::min(area_of(a), area_of(b));
+}
+
+}  // namespace
+
+std::vector<LineImage> merged_lines(std::vector<LineImage> layout_lines,
+                                    std::span<const TextBox> detected, Pix* page, Pix* ink,
+                                    bool right_to_left) {
+  std::vector<LineImage> lines = std::move(layout_lines);
+  const std::size_t found = lines.size();
+  for (const TextBox& text : detected) {
+    const PixelBox box{text.left, text.top, text.right, text.bottom};
+    const bool held = std::any_of(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(found),
+                                  [&](const LineImage& line) { return holds(line.box, box); });
+    if (held) continue;
+    LineImage line = crop_detected_line(page, box, ink);
+    if (line.image) lines.push_back(std::move(line));
+  }
+
+  std::vector<TextBox> boxes;
+  boxes.reserve(lines.size());
+  for (const LineImage& line : lines) {
+    boxes.push_back({line.box.left, line.box.top, line.box.right, line.box.bottom, 1.0f});
+  }
+  std::vector<LineImage> ordered;
+  ordered.reserve(lines.size());
+  for (const std::size_t at : reading_order(boxes, right_to_left)) {
+    ordered.push_back(std::move(lines[at]));
+  }
+  return ordered;
+}
+
+}  // namespace pellora::apple
