@@ -43,12 +43,7 @@ std::vector<TextBox> join_line_pieces(std::vector<TextBox> boxes) {
     joined->bottom = std::max(joined->bottom, box.bottom);
     joined->score = std::min(joined->score, box.score);
   }
-  std::ranges::sort(lines, [](const TextBox& a, const TextBox& b) {
-    if (a.top != b.top) return a.top < b.top;
-    if (a.left != b.left) return a.left < b.left;
-    if (a.bottom != b.bottom) return a.bottom < b.bottom;
-    return a.right < b.right;
-  });
+  std::ranges::sort(lines, comes_before);
   return lines;
 }
 

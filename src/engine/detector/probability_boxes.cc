@@ -28,6 +28,13 @@ double mean_in(std::span<const float> probabilities, int width, int left, int to
 
 }  // namespace
 
+bool comes_before(const TextBox& a, const TextBox& b) noexcept {
+  if (a.top != b.top) return a.top < b.top;
+  if (a.left != b.left) return a.left < b.left;
+  if (a.bottom != b.bottom) return a.bottom < b.bottom;
+  return a.right < b.right;
+}
+
 std::vector<TextBox> probability_boxes(std::span<const float> probabilities, int width,
                                        int height, int used_width, int used_height) {
   std::vector<TextBox> boxes;
@@ -76,12 +83,7 @@ std::vector<TextBox> probability_boxes(std::span<const float> probabilities, int
     });
     boxes.resize(kMaxTextBoxes);
   }
-  std::ranges::sort(boxes, [](const TextBox& a, const TextBox& b) {
-    if (a.top != b.top) return a.top < b.top;
-    if (a.left != b.left) return a.left < b.left;
-    if (a.bottom != b.bottom) return a.bottom < b.bottom;
-    return a.right < b.right;
-  });
+  std::ranges::sort(boxes, comes_before);
   return boxes;
 }
 

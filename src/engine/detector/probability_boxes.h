@@ -23,6 +23,10 @@ struct TextBox {
   float score = 0;
 };
 
+// Whether a comes before b top to bottom, then left to right (then the
+// shorter, then the narrower first): the order boxes are handed out in.
+[[nodiscard]] bool comes_before(const TextBox& a, const TextBox& b) noexcept;
+
 // A pixel belongs to a core above this probability.
 inline constexpr float kCoreProbability = 0.3f;
 // A core is kept when its mean probability reaches this.

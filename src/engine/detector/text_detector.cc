@@ -73,8 +73,7 @@ std::expected<TextDetector, std::string> TextDetector::load(const DetectorFiles&
   return TextDetector(std::move(*model));
 }
 
-std::expected<std::vector<TextBox>, std::string> TextDetector::detect(Pix* image,
-                                                                      double scale) const {
+std::expected<DetectorInput, std::string> detector_input(Pix* image, double scale) {
   const int width = pixGetWidth(image);
   const int height = pixGetHeight(image);
   const int depth = pixGetDepth(image);
@@ -84,32 +83,42 @@ std::expected<std::vector<TextBox>, std::string> TextDetector::detect(Pix* image
   }
   const double pixels = static_cast<double>(width) * height;
   scale = std::min(scale, std::sqrt(kMaxDetectorPixels / pixels));
-  const PixHandle scaled(scale == 1 ? pixClone(image)
+  const PixHandle scaled(scale == 1 ? pixCopy(nullptr, image)
                                     : pixScale(image, static_cast<float>(scale),
                                                static_cast<float>(scale)));
   if (!scaled) return std::unexpected("detect text: could not allocate the scaled page");
-  const int used_width = pixGetWidth(scaled.get());
-  const int used_height = pixGetHeight(scaled.get());
-  const int input_width = padded(used_width);
-  const int input_height = padded(used_height);
-  const std::vector<float> input = input_planes(scaled.get(), input_width, input_height);
-  auto output = model_.run(input, {1, 3, input_height, input_width});
+  DetectorInput input;
+  input.used_width = pixGetWidth(scaled.get());
+  input.used_height = pixGetHeight(scaled.get());
+  input.input_width = padded(input.used_width);
+  input.input_height = padded(input.used_height);
+  input.image_width = width;
+  input.image_height = height;
+  input.planes = input_planes(scaled.get(), input.input_width, input.input_height);
+  return input;
+}
+
+std::expected<std::vector<TextBox>, std::string> TextDetector::detect(
+    const DetectorInput& input) const {
+  auto output = model_.run(input.planes, {1, 3, input.input_height, input.input_width});
   if (!output) return std::unexpected("detect text: " + output.error());
   const std::vector<std::int64_t>& shape = output->shape;
-  if (shape.size() != 4 || shape[0] != 1 || shape[1] != 1 || shape[2] != input_height ||
-      shape[3] != input_width) {
+  if (shape.size() != 4 || shape[0] != 1 || shape[1] != 1 || shape[2] != input.input_height ||
+      shape[3] != input.input_width) {
     return std::unexpected(std::string("detect text: the network's answer has another shape"));
   }
-  std::vector<TextBox> boxes = join_line_pieces(
-      probability_boxes(output->values, input_width, input_height, used_width, used_height));
-  // Back into image's pixels, outward so no box loses a pixel of its line.
-  const double back = static_cast<double>(width) / used_width;
-  const double back_down = static_cast<double>(height) / used_height;
+  std::vector<TextBox> boxes = join_line_pieces(probability_boxes(
+      output->values, input.input_width, input.input_height, input.used_width, input.used_height));
+  // Back into the image's pixels, outward so no box loses a pixel of its
+  // line.
+  const double across = static_cast<double>(input.image_width) / input.used_width;
+  const double down = static_cast<double>(input.image_height) / input.used_height;
   for (TextBox& box : boxes) {
-    box.left = std::clamp(static_cast<int>(std::floor(box.left * back)), 0, width);
-    box.right = std::clamp(static_cast<int>(std::ceil(box.right * back)), 0, width);
-    box.top = std::clamp(static_cast<int>(std::floor(box.top * back_down)), 0, height);
-    box.bottom = std::clamp(static_cast<int>(std::ceil(box.bottom * back_down)), 0, height);
+    box.left = std::clamp(static_cast<int>(std::floor(box.left * across)), 0, input.image_width);
+    box.right = std::clamp(static_cast<int>(std::ceil(box.right * across)), 0, input.image_width);
+    box.top = std::clamp(static_cast<int>(std::floor(box.top * down)), 0, input.image_height);
+    box.bottom =
+        std::clamp(static_cast<int>(std::ceil(box.bottom * down)), 0, input.image_height);
   }
   return boxes;
 }

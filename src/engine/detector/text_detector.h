@@ -27,6 +27,28 @@ struct DetectorFiles {
 // 60 bytes a pixel at its widest layer).
 inline constexpr double kMaxDetectorPixels = 4'000'000;
 
+// An image made ready for the network: the network's input planes, and
+// the sizes that take its answer back to the image.
+struct DetectorInput {
+  std::vector<float> planes;
+  // The network's input, the image scaled and padded with white.
+  int input_width = 0;
+  int input_height = 0;
+  // The scaled image in its top-left corner.
+  int used_width = 0;
+  int used_height = 0;
+  // The image itself.
+  int image_width = 0;
+  int image_height = 0;
+};
+
+// image (8 or 32 bits a pixel, read only) as the network's input, scaled
+// by scale (> 0; less where the scaled image would have more than
+// kMaxDetectorPixels). Fails for another depth and when Leptonica cannot
+// allocate the scaled image, saying so. Uses Leptonica on image, so call
+// it where nothing else uses image at the same time.
+[[nodiscard]] std::expected<DetectorInput, std::string> detector_input(Pix* image, double scale);
+
 class TextDetector {
  public:
   // Loads the runtime (once a process) and the model, the network to run
@@ -35,13 +57,13 @@ class TextDetector {
   [[nodiscard]] static std::expected<TextDetector, std::string> load(const DetectorFiles& files,
                                                                      int threads);
 
-  // The text lines of image (8 or 32 bits a pixel), looked at scaled by
-  // scale (> 0; less where the scaled image would have more than
-  // kMaxDetectorPixels), each box in image's pixels, top to bottom. Fails
-  // only when the network or Leptonica does, saying so. Safe to call from
+  // The text lines of the image input was made from, each box in the
+  // image's pixels, top to bottom, pieces of one line joined
+  // (line_pieces.h). Fails only when the network does, saying so. Touches
+  // nothing but input and the network: safe on any thread, and from
   // several threads at once.
-  [[nodiscard]] std::expected<std::vector<TextBox>, std::string> detect(Pix* image,
-                                                                        double scale) const;
+  [[nodiscard]] std::expected<std::vector<TextBox>, std::string> detect(
+      const DetectorInput& input) const;
 
  private:
   explicit TextDetector(onnx::Model model) : model_(std::move(model)) {}

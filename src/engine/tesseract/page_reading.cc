@@ -12,6 +12,7 @@
 #include "engine/tesseract/reading_order.h"
 #include "engine/tesseract/ruled_lines.h"
 #include "engine/tesseract/skew.h"
+#include "system/cores.h"
 #include "system/thread_priority.h"
 #include "unicode/utf8.h"
 
@@ -32,6 +33,14 @@ constexpr float kMinLeftoverConfidence = 0.7f;
 // about the text size the network was trained on. On the measuring pages
 // 32 and 40 found the same lines, in more time.
 constexpr double kDetectorTextHeight = 24;
+
+// What the detector found on a page, or why it failed. (Not a
+// std::expected: g++ 12 takes one destroyed inside a future for a free of
+// memory never allocated.)
+struct Detection {
+  std::vector<TextBox> boxes;
+  std::string error;
+};
 
 // The page turned, its ink with it.
 struct UprightPage {
@@ -171,17 +180,39 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     lines.push_back(crop_line(page.image.get(), *band));
     if (!lines.back().image) lines.clear();
   } else {
-    lines = find_text_lines(layout, page.image.get(), prepared.resolution);
+    // The detector looks at the page while the layout analysis does, on
+    // another core when one is free.
+    std::optional<DetectorInput> detector_image;  // outlives the detection
+    std::future<Detection> detected;
     if (finding.detector != nullptr) {
       const double scale =
           prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
-      auto boxes = finding.detector->detect(page.image.get(), scale);
-      if (!boxes) return std::unexpected(std::move(boxes.error()));
+      auto input = detector_input(page.image.get(), scale);
+      if (!input) return std::unexpected(std::move(input.error()));
+      detector_image.emplace(std::move(*input));
+      const auto detect = [detector = finding.detector, &image = *detector_image](
+                              std::launch policy) {
+        return std::async(policy, [detector, &image] {
+          auto boxes = detector->detect(image);
+          return boxes ? Detection{std::move(*boxes), {}} : Detection{{}, std::move(boxes.error())};
+        });
+      };
+      try {
+        detected =
+            detect(system::page_threads() > 1 ? std::launch::async : std::launch::deferred);
+      } catch (const std::system_error&) {
+        detected = detect(std::launch::deferred);  // no thread to be had
+      }
+    }
+    lines = find_text_lines(layout, page.image.get(), prepared.resolution);
+    if (detected.valid()) {
+      Detection detection = detected.get();
+      if (!detection.error.empty()) return std::unexpected(std::move(detection.error));
       // The detector's own lines are cleaned of the page's rules.
       PixHandle ink(pixCopy(nullptr, page.binary.get()));
       const PixHandle rules_found = rules.valid() ? rules.get() : PixHandle();
       if (ink && rules_found) pixSubtract(ink.get(), ink.get(), rules_found.get());
-      lines = merged_lines(std::move(lines), *boxes, page.image.get(), ink.get(),
+      lines = merged_lines(std::move(lines), detection.boxes, page.image.get(), ink.get(),
                            finding.right_to_left);
       for (auto& read : readers.read(lines, prepared.resolution)) {
         for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
