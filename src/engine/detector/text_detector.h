@@ -23,8 +23,11 @@ struct DetectorFiles {
 };
 
 // The most pixels of the image the network looks at; a larger image is
-// looked at scaled down further. Bounds the network's memory (about
-// 60 bytes a pixel at its widest layer).
+// looked at scaled down further. Bounds the network's memory: about
+// 180 bytes a pixel, 0.75 GB at this size, most of it touched for the
+// first time by the one run a helper makes (a second of page faults on a
+// 300 dpi page). Half as many pixels cost tables and forms 0.01 to 0.06
+// of their word precision.
 inline constexpr double kMaxDetectorPixels = 4'000'000;
 
 // An image made ready for the network: the network's input planes, and
