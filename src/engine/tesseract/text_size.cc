@@ -32,24 +32,86 @@ int median(std::vector<int>& values) {
   return *middle;
 }
 
-// measure_text at the resolution of binary.
-std::optional<TextSize> measure_text_at(Pix* binary) {
+// Word clusters whose height is this many times the median or more, for
+// half of the clusters' width, tell print broken into scraps.
+constexpr int kBrokenPrintRatio = 2;
+
+// The height below which lie clusters holding half of the clusters' width.
+int width_weighted_median(std::vector<PixelBox> boxes) {
+  std::ranges::sort(boxes, [](const PixelBox& a, const PixelBox& b) {
+    return a.bottom - a.top < b.bottom - b.top;
+  });
+  long long total = 0;
+  for (const PixelBox& box : boxes) total += box.right - box.left;
+  long long within = 0;
+  for (const PixelBox& box : boxes) {
+    within += box.right - box.left;
+    if (2 * within >= total) return box.bottom - box.top;
+  }
+  return 0;
+}
+
+// The word clusters of binary: its pieces of ink with the gaps inside a
+// word closed (narrower than its characters are tall; gaps between lines
+// are not closed), those of a credible size. Also the pieces counted.
+struct Words {
+  std::vector<PixelBox> clusters;
+  std::size_t pieces = 0;
+};
+
+std::optional<Words> words_of(Pix* binary) {
   const int page_height = pixGetHeight(binary);
   // Characters, or pieces of them: neither specks nor rules and pictures.
   std::vector<int> pieces = component_heights(binary, [&](int w, int h) {
     return h >= 4 && h <= page_height / 4 && w <= 4 * h && 8 * w >= h;
   });
   if (pieces.size() < 3) return std::nullopt;
-  // Gaps inside a word are narrower than its characters are tall; gaps
-  // between lines are not closed.
   const int gap = std::max(3, median(pieces) * 4 / 5);
-  const PixHandle words(pixCloseBrick(nullptr, binary, gap, 1));
-  if (!words) return std::nullopt;
-  std::vector<int> heights = component_heights(words.get(), [&](int w, int h) {
-    return h >= 4 && h <= page_height / 3 && 2 * w >= h && w <= 50 * h;
+  const PixHandle closed(pixCloseBrick(nullptr, binary, gap, 1));
+  if (!closed) return std::nullopt;
+  Words words{component_boxes(closed.get()), pieces.size()};
+  std::erase_if(words.clusters, [&](const PixelBox& box) {
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
+    return !(h >= 4 && h <= page_height / 3 && 2 * w >= h && w <= 50 * h);
   });
-  if (heights.size() < 2) return std::nullopt;
-  return TextSize{static_cast<double>(median(heights)), pieces.size()};
+  if (words.clusters.size() < 2) return std::nullopt;
+  return words;
+}
+
+int median_height(const std::vector<PixelBox>& boxes) {
+  std::vector<int> heights;
+  heights.reserve(boxes.size());
+  for (const PixelBox& box : boxes) heights.push_back(box.bottom - box.top);
+  return median(heights);
+}
+
+// measure_text at the resolution of binary.
+std::optional<TextSize> measure_text_at(Pix* binary) {
+  const std::optional<Words> words = words_of(binary);
+  if (!words) return std::nullopt;
+  const int typical = median_height(words->clusters);
+  const TextSize measured{static_cast<double>(typical), words->pieces};
+  // Print made of dots, or so faint that its strokes break, falls apart
+  // into scraps: the dots of a diagonal stroke, a letter's top row, single
+  // dots. The scraps are many but narrow, the words whole few but wide, so
+  // that half of the clusters' width lies in clusters much taller than the
+  // median one.
+  const int by_width = width_weighted_median(words->clusters);
+  if (by_width < kBrokenPrintRatio * typical) return measured;
+  // The gaps between the dots of a character are no wider than a dot, the
+  // typical scrap: closed, the characters are whole again, and measured as
+  // any other. Wide clusters of another kind (a form's fields and rules
+  // joined to their labels) pull the width's median up as well; closing
+  // the gaps there leaves the median word about as it was, well below
+  // them, and the page is measured as before.
+  const PixHandle bridged(pixCloseBrick(nullptr, binary, typical + 1, typical + 1));
+  if (!bridged) return measured;
+  const std::optional<Words> whole = words_of(bridged.get());
+  if (!whole) return measured;
+  const int height = median_height(whole->clusters);
+  if (4 * height < 3 * by_width) return measured;
+  return TextSize{static_cast<double>(height), words->pieces};
 }
 
 }  // namespace

@@ -46,6 +46,37 @@ TEST(TextSize, MeasuresWordsNotLettersAndCountsTheLetters) {
   EXPECT_FALSE(measure_text(blank_page(600, 300).get()).has_value()) << "no ink, no size";
 }
 
+// A letter of dot-matrix print, 16 pixels wide and 28 tall, as it
+// thresholds: a letter of upright strokes, whose dots run together, is one
+// piece; a letter of one diagonal stroke falls apart into its five dots,
+// each 4 pixels square, 2 pixels apart down the page.
+void solid_letter(Pix* page, int left, int top) {
+  ink(page, {left, top, left + 4, top + 28});
+  for (const int y : {0, 12, 24}) ink(page, {left, top + y, left + 16, top + y + 4});
+}
+void diagonal_letter(Pix* page, int left, int top) {
+  for (int i = 0; i < 5; ++i) ink(page, {left + 3 * i, top + 6 * i, left + 3 * i + 4, top + 6 * i + 4});
+}
+
+TEST(TextSize, MeasuresDotMatrixWordsWholeNotTheirScatteredDots) {
+  const PixHandle page = blank_page(600, 400);
+  // Four lines of two words of four letters, one of them diagonal; the
+  // loose dots outnumber the whole letters.
+  for (int line = 0; line < 4; ++line) {
+    for (const int word_left : {20, 140}) {
+      for (int letter = 0; letter < 4; ++letter) {
+        const int left = word_left + 20 * letter;
+        const int top = 20 + 80 * line;
+        letter == 1 ? diagonal_letter(page.get(), left, top) : solid_letter(page.get(), left, top);
+      }
+    }
+  }
+  const auto size = measure_text(page.get());
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->height, 28) << "the words' height, not a dot's";
+  EXPECT_EQ(size->pieces, 8u * (3 + 5));
+}
+
 TEST(RuledLines, FindsThinLongRunsButNotTextOrFilledAreas) {
   const PixHandle page = blank_page(400, 200);
   word(page.get(), 40, 30, 4, 20);                 // text
