@@ -11,7 +11,7 @@ apple::DetectorFiles detector_files_for(const std::filesystem::path& executable)
   const std::filesystem::path folder =
       (executable.parent_path() / kInstalledDetectorFolder).lexically_normal();
   if (executable.is_absolute() && std::filesystem::is_directory(folder, error)) {
-    return {(folder / "libonnxruntime.so.1").string(), (folder / "text_detector.onnx").string()};
+    return apple::detector_files_in(folder.string());
   }
   return apple::built_detector_files();
 }

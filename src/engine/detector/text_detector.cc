@@ -64,6 +64,10 @@ std::vector<float> input_planes(Pix* image, int width, int height) {
 
 }  // namespace
 
+DetectorFiles detector_files_in(const std::string& folder) {
+  return {folder + "/libonnxruntime.so.1", folder + "/text_detector.onnx"};
+}
+
 std::expected<TextDetector, std::string> TextDetector::load(const DetectorFiles& files,
                                                             int threads) {
   auto runtime = onnx::load_runtime(files.runtime_library);
@@ -83,7 +87,7 @@ std::expected<DetectorInput, std::string> detector_input(Pix* image, double scal
   }
   const double pixels = static_cast<double>(width) * height;
   scale = std::min(scale, std::sqrt(kMaxDetectorPixels / pixels));
-  const PixHandle scaled(scale == 1 ? pixCopy(nullptr, image)
+  const PixHandle scaled(scale == 1 ? pixClone(image)
                                     : pixScale(image, static_cast<float>(scale),
                                                static_cast<float>(scale)));
   if (!scaled) return std::unexpected("detect text: could not allocate the scaled page");

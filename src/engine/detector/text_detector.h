@@ -22,6 +22,10 @@ struct DetectorFiles {
   std::string model;
 };
 
+// The detector's files in folder (an absolute path), as the build and an
+// install lay them out.
+[[nodiscard]] DetectorFiles detector_files_in(const std::string& folder);
+
 // The most pixels of the image the network looks at; a larger image is
 // looked at scaled down further. Bounds the network's memory: about
 // 180 bytes a pixel, 0.75 GB at this size, most of it touched for the

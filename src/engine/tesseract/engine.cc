@@ -419,8 +419,7 @@ void end_recognizers_at_exit() {
 const char* tesseract_data_folder() noexcept { return PELLORA_TESSDATA_DIR; }
 
 DetectorFiles built_detector_files() {
-  const std::string folder = PELLORA_DETECTOR_BUILD_DIR;
-  return {folder + "/libonnxruntime.so.1", folder + "/text_detector.onnx"};
+  return detector_files_in(PELLORA_DETECTOR_BUILD_DIR);
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine() {

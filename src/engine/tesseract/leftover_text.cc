@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/tesseract/ink_components.h"
+#include "engine/tesseract/ruled_lines.h"
 
 namespace pellora::apple {
 namespace {
@@ -27,9 +28,8 @@ LeftoverText find_leftover_text(Pix* binary, Pix* rules, std::span<const PixelBo
   const int height = pixGetHeight(binary);
   const int h = std::max(1, static_cast<int>(std::lround(text_height)));
 
-  leftover.ink.reset(pixCopy(nullptr, binary));
+  leftover.ink = without_rules(binary, rules);
   if (!leftover.ink) return leftover;
-  if (rules != nullptr) pixSubtract(leftover.ink.get(), leftover.ink.get(), rules);
   const PixHandle uncovered(pixCopy(nullptr, leftover.ink.get()));
   if (!uncovered) return leftover;
   const int margin = std::max(2, h / 5);

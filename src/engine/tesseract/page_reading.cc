@@ -155,6 +155,8 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   // The layout analysis finds no lines, or false ones, on an image of a
   // single line of text; such an image is read as the one line it is.
   std::vector<LineImage> lines;
+  // Whether the detector found the lines the analysis left out.
+  bool detected = false;
   const std::optional<PixelBox> band = single_line_band(page.binary.get());
   // The page's ruled lines are wanted only once its lines are found; when
   // other cores read lines too, one finds the rules meanwhile, on a copy
@@ -183,7 +185,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     // The detector looks at the page while the layout analysis does, on
     // another core when one is free.
     std::optional<DetectorInput> detector_image;  // outlives the detection
-    std::future<Detection> detected;
+    std::future<Detection> detection;
     if (finding.detector != nullptr) {
       const double scale =
           prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
@@ -198,32 +200,30 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
         });
       };
       try {
-        detected =
+        detection =
             detect(system::page_threads() > 1 ? std::launch::async : std::launch::deferred);
       } catch (const std::system_error&) {
-        detected = detect(std::launch::deferred);  // no thread to be had
+        detection = detect(std::launch::deferred);  // no thread to be had
       }
     }
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
-    if (detected.valid()) {
-      Detection detection = detected.get();
-      if (!detection.error.empty()) return std::unexpected(std::move(detection.error));
+    if (detection.valid()) {
+      Detection found = detection.get();
+      if (!found.error.empty()) return std::unexpected(std::move(found.error));
       // The detector's own lines are cleaned of the page's rules.
-      PixHandle ink(pixCopy(nullptr, page.binary.get()));
       const PixHandle rules_found = rules.valid() ? rules.get() : PixHandle();
-      if (ink && rules_found) pixSubtract(ink.get(), ink.get(), rules_found.get());
-      lines = merged_lines(std::move(lines), detection.boxes, page.image.get(), ink.get(),
+      const PixHandle ink = without_rules(page.binary.get(), rules_found.get());
+      lines = merged_lines(std::move(lines), found.boxes, page.image.get(), ink.get(),
                            finding.right_to_left);
-      for (auto& read : readers.read(lines, prepared.resolution)) {
-        for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
-      }
-      return fitted_to_ink(std::move(reading), page.binary.get());
+      detected = true;
     }
   }
   for (auto& read : readers.read(lines, prepared.resolution)) {
     for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
   }
-  if (band || !prepared.text_height) return fitted_to_ink(std::move(reading), page.binary.get());
+  if (band || detected || !prepared.text_height) {
+    return fitted_to_ink(std::move(reading), page.binary.get());
+  }
 
   // Text the analysis left out is looked for where no line was read: also
   // where the analysis saw a line but nothing of it read as text.

@@ -24,4 +24,10 @@ PixHandle ruled_lines(Pix* binary, double text_height) {
   return PixHandle(pixDilateBrick(nullptr, lines.get(), 3, 3));
 }
 
+PixHandle without_rules(Pix* binary, Pix* rules) {
+  PixHandle ink(pixCopy(nullptr, binary));
+  if (ink && rules != nullptr) pixSubtract(ink.get(), ink.get(), rules);
+  return ink;
+}
+
 }  // namespace pellora::apple

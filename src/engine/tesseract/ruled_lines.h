@@ -14,4 +14,9 @@ namespace pellora::apple {
 // Leptonica cannot allocate it.
 [[nodiscard]] PixHandle ruled_lines(Pix* binary, double text_height);
 
+// A copy of binary without rules (ruled_lines' answer for it; null takes
+// nothing out): the ink a line's crop is cleaned with. Null when
+// Leptonica cannot allocate it.
+[[nodiscard]] PixHandle without_rules(Pix* binary, Pix* rules);
+
 }  // namespace pellora::apple
