@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/detector/line_order.h"
 #include "engine/tesseract/detected_lines.h"
 #include "engine/tesseract/leftover_text.h"
 #include "engine/tesseract/line_images.h"
@@ -29,18 +30,18 @@ constexpr int kMaxGapInLine = 2;
 // read there is kept only when read with at least this confidence.
 constexpr float kMinLeftoverConfidence = 0.7f;
 
+// The detector looks for lines on a page where the layout analysis left at
+// least this many rows of text out of its lines: a form's fields and
+// cells, a table's columns, a receipt's prices. Fewer (a line on a
+// highlighter band, a caption) are read where they were left, without the
+// network's second or more; on the measuring pages no page with fewer
+// than four read better for it.
+constexpr std::size_t kMinRowsLeftForDetector = 4;
+
 // The detector looks at a page scaled so its words are this tall (pixels):
 // about the text size the network was trained on. On the measuring pages
 // 32 and 40 found the same lines, in more time.
 constexpr double kDetectorTextHeight = 24;
-
-// What the detector found on a page, or why it failed. (Not a
-// std::expected: g++ 12 takes one destroyed inside a future for a free of
-// memory never allocated.)
-struct Detection {
-  std::vector<TextBox> boxes;
-  std::string error;
-};
 
 // The page turned, its ink with it.
 struct UprightPage {
@@ -117,6 +118,34 @@ PageReading fitted_to_ink(PageReading reading, Pix* ink) {
   return reading;
 }
 
+// The rows of text-like ink, rules aside, that the layout analysis left
+// out of lines (leftover_text.h); as many as there may be on a page whose
+// text size is not known.
+std::size_t analysis_left_rows(std::span<const LineImage> lines, Pix* binary, Pix* rules,
+                               std::optional<double> text_height) {
+  if (!text_height) return kMaxLeftoverRows;
+  std::vector<PixelBox> covered;
+  covered.reserve(lines.size());
+  for (const LineImage& line : lines) covered.push_back(line.box);
+  return find_leftover_text(binary, rules, covered, *text_height).rows.size();
+}
+
+// lines in reading order (line_order.h; right_to_left for Arabic and
+// Hebrew).
+std::vector<RecognizedLine> in_line_order(std::vector<RecognizedLine> lines, bool right_to_left) {
+  std::vector<TextBox> boxes;
+  boxes.reserve(lines.size());
+  for (const RecognizedLine& line : lines) {
+    boxes.push_back({line.box.left, line.box.top, line.box.right, line.box.bottom, 1.0f});
+  }
+  std::vector<RecognizedLine> ordered;
+  ordered.reserve(lines.size());
+  for (const std::size_t at : reading_order(boxes, right_to_left)) {
+    ordered.push_back(std::move(lines[at]));
+  }
+  return ordered;
+}
+
 }  // namespace
 
 double PageReading::weight() const noexcept {
@@ -155,13 +184,14 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   // The layout analysis finds no lines, or false ones, on an image of a
   // single line of text; such an image is read as the one line it is.
   std::vector<LineImage> lines;
-  // Whether the detector found the lines the analysis left out.
+  // Whether the detector looked for the lines the analysis left out.
   bool detected = false;
   const std::optional<PixelBox> band = single_line_band(page.binary.get());
   // The page's ruled lines are wanted only once its lines are found; when
   // other cores read lines too, one finds the rules meanwhile, on a copy
   // of the ink of its own.
   std::future<PixHandle> rules;
+  PixHandle rules_found;
   if (!band && prepared.text_height) {
     const auto find_rules = [&page, height = *prepared.text_height](std::launch policy) {
       const bool own_thread = policy == std::launch::async;
@@ -182,40 +212,26 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     lines.push_back(crop_line(page.image.get(), *band));
     if (!lines.back().image) lines.clear();
   } else {
-    // The detector looks at the page while the layout analysis does, on
-    // another core when one is free.
-    std::optional<DetectorInput> detector_image;  // outlives the detection
-    std::future<Detection> detection;
-    if (finding.detector != nullptr) {
-      const double scale =
-          prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
-      auto input = detector_input(page.image.get(), scale);
-      if (!input) return std::unexpected(std::move(input.error()));
-      detector_image.emplace(std::move(*input));
-      const auto detect = [detector = finding.detector, &image = *detector_image](
-                              std::launch policy) {
-        return std::async(policy, [detector, &image] {
-          auto boxes = detector->detect(image);
-          return boxes ? Detection{std::move(*boxes), {}} : Detection{{}, std::move(boxes.error())};
-        });
-      };
-      try {
-        detection =
-            detect(system::page_threads() > 1 ? std::launch::async : std::launch::deferred);
-      } catch (const std::system_error&) {
-        detection = detect(std::launch::deferred);  // no thread to be had
-      }
-    }
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
-    if (detection.valid()) {
-      Detection found = detection.get();
-      if (!found.error.empty()) return std::unexpected(std::move(found.error));
-      // The detector's own lines are cleaned of the page's rules.
-      const PixHandle rules_found = rules.valid() ? rules.get() : PixHandle();
+    if (finding.detector != nullptr) {
+      // The page's rules: the detector's own lines are cleaned of them,
+      // and they are no text the analysis left out.
+      if (rules.valid()) rules_found = rules.get();
       const PixHandle ink = without_rules(page.binary.get(), rules_found.get());
-      lines = merged_lines(std::move(lines), found.boxes, page.image.get(), ink.get(),
+      std::vector<TextBox> detected_boxes;
+      if (analysis_left_rows(lines, page.binary.get(), rules_found.get(), prepared.text_height) >=
+          kMinRowsLeftForDetector) {
+        const double scale =
+            prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
+        auto input = detector_input(page.image.get(), scale);
+        if (!input) return std::unexpected(std::move(input.error()));
+        auto found = finding.detector->detect(*input);
+        if (!found) return std::unexpected(std::move(found.error()));
+        detected_boxes = std::move(*found);
+        detected = true;
+      }
+      lines = merged_lines(std::move(lines), detected_boxes, page.image.get(), ink.get(),
                            finding.right_to_left);
-      detected = true;
     }
   }
   for (auto& read : readers.read(lines, prepared.resolution)) {
@@ -230,7 +246,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   std::vector<PixelBox> covered;
   covered.reserve(reading.lines.size());
   for (const RecognizedLine& line : reading.lines) covered.push_back(line.box);
-  const PixHandle rules_found = rules.get();
+  if (rules.valid()) rules_found = rules.get();
   const LeftoverText leftover =
       find_leftover_text(page.binary.get(), rules_found.get(), covered, *prepared.text_height);
   std::vector<LineImage> rows;
@@ -246,7 +262,14 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
       if (line.confidence >= kMinLeftoverConfidence) found.push_back(std::move(line));
     }
   }
-  insert_in_reading_order(reading.lines, std::move(found));
+  if (finding.detector != nullptr) {
+    // The lines are in the detector's reading order; the text found is put
+    // in it too.
+    for (RecognizedLine& line : found) reading.lines.push_back(std::move(line));
+    reading.lines = in_line_order(std::move(reading.lines), finding.right_to_left);
+  } else {
+    insert_in_reading_order(reading.lines, std::move(found));
+  }
   return fitted_to_ink(std::move(reading), page.binary.get());
 }
 
