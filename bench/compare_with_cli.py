@@ -254,6 +254,9 @@ def main():
     parser.add_argument("--tessdata", default="/usr/share/tesseract-ocr/5/tessdata")
     parser.add_argument("--show-text", action="store_true",
                         help="print every contender's text of every page")
+    parser.add_argument("--beside-niced-job", action="store_true",
+                        help="time every run beside a busy process at the lowest priority "
+                             "(nice -n 19), as a batch job on the same machine would be")
     args = parser.parse_args()
 
     helpers = []
@@ -284,6 +287,13 @@ def main():
     texts = {}  # (page, contender) -> lines of the first round
     unstable = set()
 
+    niced_job = None
+    if args.beside_niced_job:
+        # One core's worth of work that wants the processor all the time.
+        niced_job = subprocess.Popen(["nice", "-n", "19", sys.executable, "-c",
+                                      "while True: pass"])
+        time.sleep(1)  # until the load shows in /proc/stat
+        print("beside a busy process at nice 19")
     print(f"load average before: {load_average()}  ({os.cpu_count()} cores)")
     print(f"{args.rounds} rounds, {len(pages)} pages of {PAGE_WIDTH} x {PAGE_HEIGHT} pixels, "
           f"{len(reference)} characters of known text")
@@ -306,6 +316,9 @@ def main():
                 unstable.add((page, name))
         print(f"  round {round_number + 1} done", file=sys.stderr)
     print(f"load average after:  {load_average()}")
+    if niced_job is not None:
+        niced_job.kill()
+        niced_job.wait()
 
     cer_cache = {}
 

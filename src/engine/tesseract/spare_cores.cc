@@ -1,9 +1,11 @@
 #include "engine/tesseract/spare_cores.h"
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace pellora::apple {
@@ -20,7 +22,23 @@ double seconds_on(clockid_t clock) noexcept {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Whether work counted in /proc/stat's nice column runs at a lower
+// priority than the calling thread: the column holds the time of every
+// thread whose nice value is above the default, which for a thread that
+// is itself above it may be work of its own priority.
+bool nice_work_is_lower() noexcept {
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);  // the calling thread's
+  return errno == 0 && own <= 0;
+}
+
 }  // namespace
+
+double spare_cores_beside_one(const CoreUse& use) noexcept {
+  const double own_others = std::max(0.0, use.process - 1.0);
+  const double others_lower = std::max(0.0, use.lower_priority - own_others);
+  return std::max(0.0, use.idle + others_lower + use.process - 1.0);
+}
 
 SpareCoreMeter::SpareCoreMeter() noexcept
     : start_(read_ticks()),
@@ -38,26 +56,35 @@ std::optional<SpareCoreMeter::Ticks> SpareCoreMeter::read_ticks() noexcept {
                                &system, &idle, &iowait, &irq, &softirq, &steal);
   std::fclose(stat);
   if (read < 4) return std::nullopt;
-  return Ticks{idle + iowait, user + nice + system + idle + iowait + irq + softirq + steal};
+  return Ticks{idle + iowait, nice, user + nice + system + idle + iowait + irq + softirq + steal};
 }
 
 std::optional<double> SpareCoreMeter::idle_cores() const noexcept {
   const std::optional<Ticks> now = read_ticks();
-  if (!start_ || !now || now->total < start_->total + kMinTicks) return std::nullopt;
+  if (!now) return std::nullopt;
+  return cores_since_start(*now, &Ticks::idle);
+}
+
+std::optional<double> SpareCoreMeter::cores_since_start(const Ticks& now,
+                                                        std::uint64_t Ticks::*column) const noexcept {
+  if (!start_ || now.total < start_->total + kMinTicks) return std::nullopt;
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  if (online < 1 || now->idle < start_->idle) return std::nullopt;
-  const double idle_share = static_cast<double>(now->idle - start_->idle) /
-                            static_cast<double>(now->total - start_->total);
-  return idle_share * static_cast<double>(online);
+  if (online < 1 || now.*column < (*start_).*column) return std::nullopt;
+  const double share = static_cast<double>(now.*column - (*start_).*column) /
+                       static_cast<double>(now.total - start_->total);
+  return share * static_cast<double>(online);
 }
 
 std::optional<double> SpareCoreMeter::spare_cores() const noexcept {
-  const std::optional<double> idle = idle_cores();
+  const std::optional<Ticks> now = read_ticks();
+  if (!now) return std::nullopt;
+  const std::optional<double> idle = cores_since_start(*now, &Ticks::idle);
   const double wall = seconds_on(CLOCK_MONOTONIC) - wall_seconds_;
   if (!idle || wall <= 0) return std::nullopt;
-  // Cores this process kept busy, the meter's own thread at most one.
-  const double ours = (seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process_seconds_) / wall;
-  return std::max(0.0, *idle + ours - 1.0);
+  const std::optional<double> nice = cores_since_start(*now, &Ticks::nice);
+  const double lower_priority = nice && nice_work_is_lower() ? *nice : 0.0;
+  const double process = (seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process_seconds_) / wall;
+  return spare_cores_beside_one({*idle, lower_priority, process});
 }
 
 }  // namespace pellora::apple

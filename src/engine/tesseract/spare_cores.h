@@ -7,12 +7,36 @@
 // recognizer's loading. So a helper reads on more than one thread only
 // when it sees cores that other processes left alone (idle, or working on
 // its own recognizer's loading) while it prepares the page.
+//
+// Work at a lower priority than the helper's own (a batch job run with
+// `nice`) leaves its core to the helper too: the kernel hands a thread of
+// normal priority almost all of a core it shares with such work.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 namespace pellora::apple {
+
+// What a meter saw of the machine's cores, each an average over the time
+// measured, in cores.
+struct CoreUse {
+  // Cores that stood idle.
+  double idle = 0;
+  // Cores busy with work at a lower priority than the process's own (0
+  // when that cannot be told apart from work at its own priority). May
+  // include the process's own threads that run at a lower priority.
+  double lower_priority = 0;
+  // Cores the process itself kept busy, all its threads together.
+  double process = 0;
+};
+
+// How many cores a process could have had beside one thread of its own:
+// those idle, those taken by work of lower priority, and those its other
+// threads worked on. Its own threads' time at a lower priority is counted
+// once: as much of use.lower_priority as its other threads took is taken
+// to be theirs. Never below 0.
+[[nodiscard]] double spare_cores_beside_one(const CoreUse& use) noexcept;
 
 // The cores other processes left since the meter was made.
 class SpareCoreMeter {
@@ -26,18 +50,27 @@ class SpareCoreMeter {
   [[nodiscard]] std::optional<double> idle_cores() const noexcept;
 
   // How many cores, on average, this process could have had beside the
-  // one of the thread that made the meter: those that stood idle and
-  // those its other threads worked on (a recognizer loading ahead of the
-  // page takes a core that is spare, not another process's). 0 when other
-  // processes kept every other core busy; nothing when idle_cores() is.
+  // one of the thread that made the meter (spare_cores_beside_one): those
+  // that stood idle, those busy with work at a lower priority (a thread
+  // of the meter's priority, not itself at a lower one, is told that
+  // apart) and those its other threads worked on (a recognizer loading
+  // ahead of the page takes a core that is spare, not another
+  // process's). 0 when other processes kept every other core busy at the
+  // same priority or a higher one; nothing when idle_cores() is.
   [[nodiscard]] std::optional<double> spare_cores() const noexcept;
 
  private:
   struct Ticks {
     std::uint64_t idle = 0;
+    // Time of processes at a lower priority than the default ("nice").
+    std::uint64_t nice = 0;
     std::uint64_t total = 0;
   };
   [[nodiscard]] static std::optional<Ticks> read_ticks() noexcept;
+  // The cores, on average, whose time went to column between the start
+  // and now; nothing when too little time passed or the counts went back.
+  [[nodiscard]] std::optional<double> cores_since_start(const Ticks& now,
+                                                        std::uint64_t Ticks::*column) const noexcept;
 
   std::optional<Ticks> start_;
   // This process's processor time and the time on the steady clock, in
