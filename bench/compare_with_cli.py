@@ -254,6 +254,9 @@ def main():
     parser.add_argument("--tessdata", default="/usr/share/tesseract-ocr/5/tessdata")
     parser.add_argument("--show-text", action="store_true",
                         help="print every contender's text of every page")
+    parser.add_argument("--turns", action="store_true",
+                        help="also time the helpers on the grey page turned 90, 180 and 270 "
+                             "degrees, against the same page upright")
     parser.add_argument("--beside-niced-job", action="store_true",
                         help="time every run beside a busy process at the lowest priority "
                              "(nice -n 19), as a batch job on the same machine would be")
@@ -277,12 +280,21 @@ def main():
              ("colour", os.path.join(os.path.abspath(args.pages), "colour.png"), True)]
     for _, path, colour in pages:
         draw_page(path, colour)
+    turned_pages = []
+    if args.turns:
+        for degrees in (90, 180, 270):
+            path = os.path.join(os.path.abspath(args.pages), f"grey-{degrees}.png")
+            subprocess.run([convert_command(), pages[0][1], "-rotate", str(degrees), path],
+                           check=True)
+            turned_pages.append((f"grey-{degrees}", path, False))
     reference = reference_text()
 
     contenders = [(name, helper_runner(path)) for name, path in helpers]
     contenders += [("cli-1-thread", cli_runner(args.tessdata, True)),
                    ("cli-default", cli_runner(args.tessdata, False))]
+    helper_contenders = contenders[:len(helpers)]
     times = {(page, name): [] for page, _, _ in pages for name, _ in contenders}
+    times.update({(page, name): [] for page, _, _ in turned_pages for name, _ in helper_contenders})
     cpu_times = {key: [] for key in times}  # user + system, all threads
     texts = {}  # (page, contender) -> lines of the first round
     unstable = set()
@@ -298,6 +310,9 @@ def main():
     print(f"{args.rounds} rounds, {len(pages)} pages of {PAGE_WIDTH} x {PAGE_HEIGHT} pixels, "
           f"{len(reference)} characters of known text")
     runs = [(page, path, name, run) for page, path, _ in pages for name, run in contenders]
+    # The command line reads a turned page as it comes: only helpers read those.
+    runs += [(page, path, name, run) for page, path, _ in turned_pages
+             for name, run in helper_contenders]
     for round_number in range(args.rounds):
         shift = round_number % len(runs)
         for page, path, name, run in runs[shift:] + runs[:shift]:
@@ -357,6 +372,18 @@ def main():
             verdict = ("identical" if ours == theirs else
                        f"differs ({dropped} of our lines replaced by {added})")
             print(f"  {name} vs {judged}: text {verdict}, time {speed:.3f}x")
+
+    for page, _, _ in turned_pages:
+        print(f"\n{page} page")
+        for name, _ in helpers:
+            samples = times[(page, name)]
+            upright = statistics.median(times[("grey", name)])
+            same = texts[(page, name)] == texts[("grey", name)]
+            marker = "  (text varied between rounds)" if (page, name) in unstable else ""
+            print(f"  {name:<16} median {statistics.median(samples):.3f} s, "
+                  f"{statistics.median(samples) / upright:.3f}x the upright page "
+                  f"(goal <= 1.3); text {'the same as' if same else 'DIFFERENT from'} "
+                  f"upright{marker}")
 
     print("\ngoals for", judged)
     goals = {"grey": 1.0, "colour": 0.9}

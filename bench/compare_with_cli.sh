@@ -20,11 +20,13 @@
 # (as root).
 #
 # Usage: bench/compare_with_cli.sh [--rounds N] [--helper NAME=PATH]... [--show-text]
-#                                  [--beside-niced-job]
+#                                  [--turns] [--beside-niced-job]
 #   --rounds N            rounds of every contender on every page (default 5)
 #   --helper NAME=PATH    time another build of the helper alongside this one
 #                         (e.g. an experiment); its text is compared with ours
 #   --show-text           print what every contender read
+#   --turns               also time the helpers on the grey page turned 90, 180
+#                         and 270 degrees, against the same page upright
 #   --beside-niced-job    time every run beside a busy process at nice 19
 # Run it on a quiet machine: it prints the load average before and after.
 set -euo pipefail
@@ -60,6 +62,7 @@ while [ $# -gt 0 ]; do
     --helper) helpers+=(--helper "$2"); shift 2 ;;
     --show-text) extra+=(--show-text); shift ;;
     --beside-niced-job) extra+=(--beside-niced-job); shift ;;
+    --turns) extra+=(--turns); shift ;;
     *) echo "compare_with_cli: unknown argument $1" >&2; exit 2 ;;
   esac
 done

@@ -110,6 +110,9 @@ class TesseractEngine final : public TextEngine {
   TesseractEngine(const TesseractEngine&) = delete;
   TesseractEngine& operator=(const TesseractEngine&) = delete;
 
+  // How many times the last page was read (see readings_of_last_page).
+  [[nodiscard]] int readings() const noexcept { return readings_; }
+
   // A recognizer interrupted half-way is not trusted with another page.
   void forget_recognizer() noexcept {
     orientation_.unload();
@@ -311,6 +314,8 @@ class TesseractEngine final : public TextEngine {
     if (!folder_is_absolute()) return failure(folder_problem());
     auto codes = language_codes(languages);
     if (!codes) return failure(std::move(codes.error()));
+    // Leptonica is quiet from the page's preparation on.
+    prepare_process_for_tesseract();
     PixHandle page;
     {
       auto pixels = tesseract_page_pixels(image);
@@ -324,12 +329,12 @@ class TesseractEngine final : public TextEngine {
         properties.dpi_height ? properties.dpi_height : properties.dpi_width;
     // Prepared before the recognizer is taken, which may still be loading.
     auto prepared =
-        prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi);
+        prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi,
+                     reads_by_ascenders(*codes) ? InkTurning::kUpright : InkTurning::kNone);
     if (!prepared) return failure(std::move(prepared.error()));
     auto detector = this->detector();
     if (!detector) return failure(std::move(detector.error()));
     const LineFinding finding{*detector, right_to_left(*codes)};
-    prepare_process_for_tesseract();
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
@@ -338,14 +343,20 @@ class TesseractEngine final : public TextEngine {
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
                                                  : helpers_for(*prepared, spare_cores_));
     spare_cores_ = SpareCoreMeter();
+    readings_ = 1;
     auto read = read_page(recognizer, readers, *prepared, 0, finding);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
-    if (may_be_turned(reading, *prepared)) {
-      const std::optional<int> turns = orientation_.quarter_turns_to_upright(
-          prepared->image.get(), prepared->resolution, prepared->frame.scale());
-      if (turns) {
-        auto turned = read_page(recognizer, readers, *prepared, *turns, finding);
+    // A doubtful reading is checked with the orientation detector, unless
+    // the ink told which way up the page is: then the doubt is the text's.
+    if (!prepared->upright_by_ink && may_be_turned(reading, *prepared)) {
+      const int turns = orientation_
+                            .quarter_turns_to_upright(prepared->image.get(), prepared->resolution,
+                                                      prepared->frame.scale())
+                            .value_or(0);
+      if (turns != 0) {
+        ++readings_;
+        auto turned = read_page(recognizer, readers, *prepared, turns, finding);
         if (!turned) return failure(std::move(turned.error()));
         if (turned->weight() > reading.weight()) reading = std::move(*turned);
       }
@@ -359,6 +370,18 @@ class TesseractEngine final : public TextEngine {
       observations.push_back(make_observation(std::move(line), reading.frame));
     }
     return {true, std::nullopt, std::move(observations)};
+  }
+
+  // Whether every one of the languages (Tesseract's "+"-joined codes) is
+  // written in an alphabet whose ascenders tell which way up a page is
+  // (ink_orientation.h).
+  static bool reads_by_ascenders(std::string_view codes) {
+    while (!codes.empty()) {
+      const std::string_view code = codes.substr(0, codes.find('+'));
+      if (code != "eng" && code != "rus") return false;
+      codes.remove_prefix(std::min(codes.size(), code.size() + 1));
+    }
+    return true;
   }
 
   // Whether the first of the languages (Tesseract's "+"-joined codes) is
@@ -406,6 +429,8 @@ class TesseractEngine final : public TextEngine {
   // A recognizer loading on a thread of its own, and its languages.
   std::future<std::unique_ptr<tesseract::TessBaseAPI>> early_load_;
   std::string early_codes_;
+  // How many times the last page was read.
+  int readings_ = 0;
 };
 
 void end_recognizers_at_exit() {
@@ -433,6 +458,11 @@ std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder) {
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder,
                                                   std::optional<DetectorFiles> detector) {
   return std::make_unique<TesseractEngine>(std::move(data_folder), 0, std::move(detector));
+}
+
+int readings_of_last_page(const TextEngine& engine) noexcept {
+  const auto* tesseract = dynamic_cast<const TesseractEngine*>(&engine);
+  return tesseract != nullptr ? tesseract->readings() : 0;
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder, int recognizers) {

@@ -3,9 +3,11 @@
 // It prepares the page before recognition (page_preparation.h): text much
 // smaller than the recognizer reads well is scaled up, the recognizer is
 // told a resolution that fits the text (the PNG's own when it agrees), a
-// slanted page is straightened (skew.h), and a page that reads doubtfully
-// upright is turned as Tesseract's orientation detector finds it
-// (orientation.h) when it then reads better. The page's layout is found
+// slanted page is straightened (skew.h), a page of Latin or Cyrillic text
+// is turned upright before it is read when its ink tells which way up it
+// is (ink_orientation.h), and a page that reads doubtfully is turned as
+// Tesseract's orientation detector finds it (orientation.h) when it then
+// reads better. The page's layout is found
 // once with automatic page segmentation, on the page thresholded ahead as
 // the analysis would threshold it (layout_binary.h); each line is then
 // recognized on its own with the LSTM recognizer (line_images.h), on one
@@ -78,6 +80,11 @@ namespace pellora::apple {
 // the file: a misinstalled helper never reads a page worse in silence.
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(
     std::string data_folder, std::optional<DetectorFiles> detector);
+
+// How many times engine read the last page it recognized: 1, or 2 when it
+// doubted which way up the page was and read it the other way too; 0
+// before its first page and for an engine not made here.
+[[nodiscard]] int readings_of_last_page(const TextEngine& engine) noexcept;
 
 // The same engine reading every page's lines with exactly recognizers
 // recognizers (1 to 4), whatever the page and the machine, instead of

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/text_size.h"
 #include "engine/tesseract/thresholding.h"
@@ -46,18 +47,34 @@ int resolution_for(std::optional<double> text_height, std::optional<double> decl
 }  // namespace
 
 std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const PageFrame& frame,
-                                                      std::optional<double> declared_ppi) {
+                                                      std::optional<double> declared_ppi,
+                                                      InkTurning turning) {
   const auto no_memory = [] {
     return std::unexpected(std::string("could not allocate the prepared page image"));
   };
   PixHandle binary = ink_of(page.get());
   if (!binary) return no_memory();
-  const std::optional<TextSize> text = measure_text(binary.get());
+  std::optional<TextSize> text = measure_text(binary.get());
+  PageFrame turned_frame = frame;
+  bool upright_by_ink = false;
+  if (turning == InkTurning::kUpright) {
+    const std::optional<int> turns =
+        quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
+    if (turns && *turns != 0) {
+      page.reset(pixRotateOrth(page.get(), *turns));
+      if (!page) return no_memory();
+      binary.reset(pixRotateOrth(binary.get(), *turns));
+      if (!binary) return no_memory();
+      turned_frame = frame.turned(*turns);
+      if (*turns % 2 == 1) text = measure_text(binary.get());
+    }
+    upright_by_ink = turns.has_value();
+  }
   const std::optional<double> height =
       text ? std::optional<double>(text->height) : std::nullopt;
   const double scale = scale_for(page.get(), height);
 
-  PageFrame prepared_frame = frame;
+  PageFrame prepared_frame = turned_frame;
   if (scale != 1) {
     // The factor Leptonica scales by is single precision; the frame follows
     // it exactly.
@@ -66,13 +83,14 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     if (!page) return no_memory();
     binary = ink_of(page.get());
     if (!binary) return no_memory();
-    prepared_frame = frame.scaled(factor);
+    prepared_frame = turned_frame.scaled(factor);
   }
   std::optional<double> text_height;
   if (height) text_height = *height * scale;
   const int resolution = resolution_for(text_height, declared_ppi, scale);
   return PreparedPage{std::move(page), std::move(binary), prepared_frame,
-                      resolution,      text_height,       text ? text->pieces : 0};
+                      resolution,      text_height,       text ? text->pieces : 0,
+                      upright_by_ink};
 }
 
 }  // namespace pellora::apple

@@ -46,14 +46,25 @@ struct PreparedPage {
   std::optional<double> text_height;
   // The pieces of ink of a character's size on the page (text_size.h).
   std::size_t text_pieces = 0;
+  // Whether the page's ink told which way up its text is
+  // (ink_orientation.h); the page was then turned upright (frame says
+  // how).
+  bool upright_by_ink = false;
 };
+
+// Whether a page is turned upright as its ink tells before it is read:
+// only for text in alphabets whose ascenders tell (ink_orientation.h).
+enum class InkTurning { kNone, kUpright };
 
 // Prepares page (8 or 32 bits a pixel, as page_pix makes it), which lies
 // on the raster as frame says, taking it over. declared_ppi is the
 // resolution the PNG states, if any; it is used only when it agrees with
-// the size of the text within a factor of two. Fails only when Leptonica
-// cannot allocate an image.
+// the size of the text within a factor of two. With InkTurning::kUpright a
+// page whose ink tells it lies on its side or upside down is turned
+// upright first, and its text measured again (text on its side measures
+// wrongly). Fails only when Leptonica cannot allocate an image.
 [[nodiscard]] std::expected<PreparedPage, std::string> prepare_page(
-    PixHandle page, const PageFrame& frame, std::optional<double> declared_ppi);
+    PixHandle page, const PageFrame& frame, std::optional<double> declared_ppi,
+    InkTurning turning = InkTurning::kNone);
 
 }  // namespace pellora::apple

@@ -186,6 +186,21 @@ TEST_F(PagePreparationTest, ReadsATurnedPageUprightWithCornersInTheTextsOrder) {
   }
 }
 
+TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) {
+  // Enough text for its ink to tell which way up it is: the page is turned
+  // before it is read, not read, doubted and read again.
+  const PixHandle upright = fixture_pix("english_prose_300dpi.png");
+  const auto reference = texts_of(read(upright.get()));
+  ASSERT_GE(reference.size(), 10u);
+  EXPECT_EQ(readings_of_last_page(engine()), 1);
+  for (const int turns : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
+    EXPECT_EQ(texts_of(read(page.get())), reference);
+    EXPECT_EQ(readings_of_last_page(engine()), 1);
+  }
+}
+
 TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
   // The orientation detector is unsure of the receipt's small, noisy
   // letters once the engine has scaled them up, sure of them as they are.
