@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/detector/line_order.h"
 
 namespace pellora::apple {
 namespace {
@@ -36,18 +35,7 @@ std::vector<LineImage> merged_lines(std::vector<LineImage> layout_lines,
     LineImage line = crop_detected_line(page, box, ink);
     if (line.image) lines.push_back(std::move(line));
   }
-
-  std::vector<TextBox> boxes;
-  boxes.reserve(lines.size());
-  for (const LineImage& line : lines) {
-    boxes.push_back({line.box.left, line.box.top, line.box.right, line.box.bottom, 1.0f});
-  }
-  std::vector<LineImage> ordered;
-  ordered.reserve(lines.size());
-  for (const std::size_t at : reading_order(boxes, right_to_left)) {
-    ordered.push_back(std::move(lines[at]));
-  }
-  return ordered;
+  return in_line_order(std::move(lines), right_to_left);
 }
 
 }  // namespace pellora::apple

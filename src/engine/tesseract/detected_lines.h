@@ -16,13 +16,33 @@
 #pragma once
 
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "engine/detector/line_order.h"
 #include "engine/detector/probability_boxes.h"
 #include "engine/leptonica/leptonica.h"
 #include "engine/tesseract/line_images.h"
 
 namespace pellora::apple {
+
+// lines (LineImage or RecognizedLine: anything with a PixelBox box) in the
+// detector's reading order (line_order.h; right_to_left for Arabic and
+// Hebrew).
+template <typename Line>
+[[nodiscard]] std::vector<Line> in_line_order(std::vector<Line> lines, bool right_to_left) {
+  std::vector<TextBox> boxes;
+  boxes.reserve(lines.size());
+  for (const Line& line : lines) {
+    boxes.push_back({line.box.left, line.box.top, line.box.right, line.box.bottom, 1.0f});
+  }
+  std::vector<Line> ordered;
+  ordered.reserve(lines.size());
+  for (const std::size_t at : reading_order(boxes, right_to_left)) {
+    ordered.push_back(std::move(lines[at]));
+  }
+  return ordered;
+}
 
 // The lines to read on page: every one of layout_lines (the analysis's,
 // each holding the box it was cropped for), and a crop of every line of

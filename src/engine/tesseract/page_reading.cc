@@ -5,7 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/detector/line_order.h"
 #include "engine/tesseract/detected_lines.h"
 #include "engine/tesseract/leftover_text.h"
 #include "engine/tesseract/line_images.h"
@@ -128,22 +127,6 @@ std::size_t analysis_left_rows(std::span<const LineImage> lines, Pix* binary, Pi
   covered.reserve(lines.size());
   for (const LineImage& line : lines) covered.push_back(line.box);
   return find_leftover_text(binary, rules, covered, *text_height).rows.size();
-}
-
-// lines in reading order (line_order.h; right_to_left for Arabic and
-// Hebrew).
-std::vector<RecognizedLine> in_line_order(std::vector<RecognizedLine> lines, bool right_to_left) {
-  std::vector<TextBox> boxes;
-  boxes.reserve(lines.size());
-  for (const RecognizedLine& line : lines) {
-    boxes.push_back({line.box.left, line.box.top, line.box.right, line.box.bottom, 1.0f});
-  }
-  std::vector<RecognizedLine> ordered;
-  ordered.reserve(lines.size());
-  for (const std::size_t at : reading_order(boxes, right_to_left)) {
-    ordered.push_back(std::move(lines[at]));
-  }
-  return ordered;
 }
 
 }  // namespace
