@@ -6,12 +6,12 @@
 #include "engine/tesseract/engine.h"
 #include "helper/capabilities_answer.h"
 #include "helper/detector_install.h"
-#include "helper/process_setup.h"
 #include "helper/recognize_job.h"
 #include "helper/standard_output.h"
 #include "io/file.h"
 #include "platform/autorelease_pool.h"
 #include "platform/vision.h"
+#include "process/process_setup.h"
 #include "protocol/read_request.h"
 #include "unicode/lossy_utf8.h"
 
@@ -59,10 +59,10 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
 }
 
 int main_with(int argc, char** argv) {
-  prepare_process();
+  process::prepare_process();
   apple::install_text_engine(apple::make_tesseract_engine(
       apple::tesseract_data_folder(), detector_files_for(own_executable())));
-  const int status = report_outcome(run(arguments_after_program(argc, argv)));
+  const int status = process::report_outcome(run(process::arguments_after_program(argc, argv)));
   // Ended here, not among the statics at exit: a recognizer the engine
   // started loading for a page that then failed is waited for and freed
   // while the recognizer library's own statics still live.

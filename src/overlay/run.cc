@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "helper/process_setup.h"
 #include "io/write.h"
 #include "overlay/page_document.h"
 #include "overlay/page_image.h"
 #include "overlay/page_overlay.h"
 #include "overlay/png_encoding.h"
+#include "process/process_setup.h"
 #include "unicode/lossy_utf8.h"
 
 namespace pellora::overlay {
@@ -46,8 +46,8 @@ std::expected<void, std::string> run(std::span<const std::string_view> arguments
 }
 
 int main_with(int argc, char** argv) {
-  helper::prepare_process();
-  return helper::report_outcome(run(helper::arguments_after_program(argc, argv)));
+  process::prepare_process();
+  return process::report_outcome(run(process::arguments_after_program(argc, argv)));
 }
 
 }  // namespace pellora::overlay

@@ -48,6 +48,10 @@ ProcessOutcome run_helper(const HelperInvocation& invocation) {
     } else {
       ::dup2(error[1], 2);
     }
+    if (!invocation.working_directory.empty() &&
+        ::chdir(invocation.working_directory.c_str()) != 0) {
+      ::_exit(126);
+    }
     std::vector<char*> argv;
     std::string program = invocation.program.empty() ? PELLORA_HELPER_PATH : invocation.program;
     argv.push_back(program.data());

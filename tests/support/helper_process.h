@@ -29,6 +29,8 @@ struct HelperInvocation {
   // The executable to run; empty runs the helper (its path is fixed at
   // build time).
   std::string program;
+  // The folder the program starts in; empty keeps the test's own.
+  std::string working_directory;
 };
 
 // Runs the invocation's program and waits for it.

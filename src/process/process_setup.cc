@@ -1,4 +1,4 @@
-#include "helper/process_setup.h"
+#include "process/process_setup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 #include "io/write.h"
 
-namespace pellora::helper {
+namespace pellora::process {
 
 void prepare_process() noexcept {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -35,4 +35,4 @@ int report_outcome(std::expected<void, std::string> outcome) {
   return 1;
 }
 
-}  // namespace pellora::helper
+}  // namespace pellora::process

@@ -1,4 +1,6 @@
-// What the process settles before it reads anything.
+// The conventions every executable of the project keeps: what the process
+// settles before it reads anything, its arguments, and how it reports the
+// outcome of its run.
 #pragma once
 
 #include <expected>
@@ -6,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-namespace pellora::helper {
+namespace pellora::process {
 
 // Opens each closed standard descriptor (0, 1, 2) on /dev/null, so that a
-// closed input reads as empty and no file the helper opens can become its
+// closed input reads as empty and no file the process opens can become its
 // output; ignores SIGPIPE, so that a write to a pipe whose reader left
 // fails with EPIPE instead of ending the process.
 void prepare_process() noexcept;
@@ -21,4 +23,4 @@ void prepare_process() noexcept;
 // its message and one line feed go to standard error and the status is 1.
 [[nodiscard]] int report_outcome(std::expected<void, std::string> outcome);
 
-}  // namespace pellora::helper
+}  // namespace pellora::process
