@@ -3,7 +3,8 @@
 
 Run through bench/make_pages.sh, which installs what is missing. Standard
 library only; needs ImageMagick's `convert` and the DejaVu, Liberation,
-FreeFont and Nanum fonts.
+FreeFont and Nanum fonts; the languages folder also needs `text2image` and
+the fonts of bench/language_pages.py.
 
 Usage: make_pages.py OUTPUT_FOLDER [--only SUBSTRING] [--jobs N]
 
@@ -40,6 +41,10 @@ resolution it imitates. Its folders:
   tables/       a grid of short cells (numbers, names) under a header row shaded
                 by a halftone screen of dots, two fields far apart on one line
                 (Name, Date) and typed values sitting on their rules, 100 to 300 dpi.
+  languages/    for every language the helper maps, a page of five lines of
+                prose and a single line, drawn by text2image at 300 dpi (some
+                scaled to 150 dpi); transcriptions and NAME.langs, no word
+                boxes (see bench/language_pages.py).
 
 Each page NAME.png comes with NAME.words.json (every word's quad, corners
 top-left, top-right, bottom-right, bottom-left of the word as read, in the
@@ -75,6 +80,9 @@ import tempfile
 import threading
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import language_pages  # noqa: E402
 
 SEED = 20240611
 RENDER_DPI = 300
@@ -1825,6 +1833,7 @@ def page_list():
     pages += [("hollow", entry[0], make_hollow, i) for i, entry in enumerate(HOLLOW)]
     pages += [("columns", entry[0], make_magazine, i) for i, entry in enumerate(MAGAZINES)]
     pages += [("tables", entry[0], make_table, i) for i, entry in enumerate(TABLES)]
+    pages += language_pages.page_list(language_pages.make_language_page)
     return pages
 
 
@@ -1859,10 +1868,20 @@ def main():
     output = os.path.abspath(args.output)
     measurer = Measurer()
     pages = [p for p in page_list() if not args.only or args.only in f"{p[0]}/{p[1]}"]
+    if any(p[0] == language_pages.FOLDER for p in pages):
+        if not shutil.which("text2image"):
+            sys.exit("text2image is not installed (see bench/make_pages.sh)")
+        for package, path in language_pages.FONT_PACKAGES.items():
+            if not os.path.exists(path):
+                sys.exit(f"{path} is missing: install {package} (see bench/make_pages.sh)")
 
     def make(page):
         folder, name, maker, index = page
         os.makedirs(os.path.join(output, folder), exist_ok=True)
+        if maker is language_pages.make_language_page:
+            row = maker(output, name, index, convert_command())
+            print(f"  {folder}/{name}: {row['size']}, {row['words']} words", file=sys.stderr)
+            return row
         sketch = Sketch(measurer)
         maker(name, index, sketch)
         sketch.measure_notes()
