@@ -1,7 +1,7 @@
 // The helper finds its text detector beside its own executable, and a
 // detector file that is missing or not what it should be fails every page
-// with one line naming the file: a misinstalled helper never reads a page
-// worse in silence.
+// that looks for lines with the detector with one line naming the file: a
+// misinstalled helper never reads a page worse in silence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +25,11 @@ using testing::TempFolder;
 
 const fs::path kBuiltDetector = PELLORA_DETECTOR_BUILD_DIR;
 const std::string kSamplePage = std::string(PELLORA_SOURCE_DIR) + "/samples/page.png";
+// A page the detector looks at: one whose text size cannot be measured.
+const std::string kDetectorPage = std::string(PELLORA_SOURCE_DIR) + "/tests/data/tesseract_blank.png";
 
-std::string recognize_request() {
-  return R"({"operation":"recognize","version":2,"png_path":")" + kSamplePage +
+std::string recognize_request(const std::string& page = kSamplePage) {
+  return R"({"operation":"recognize","version":2,"png_path":")" + page +
          R"(","page_index":0,"requested_languages":["eng"],"languages":["en-US"],)"
          R"("recognition_level":"accurate","language_correction":true,"dpi":300})";
 }
@@ -44,10 +46,10 @@ fs::path install_into(const fs::path& prefix) {
   return prefix / "bin/pellora_ocr_helper";
 }
 
-ProcessOutcome recognize_with(const fs::path& helper) {
+ProcessOutcome recognize_with(const fs::path& helper, const std::string& page = kSamplePage) {
   HelperInvocation invocation;
   invocation.program = helper.string();
-  invocation.standard_input = recognize_request();
+  invocation.standard_input = recognize_request(page);
   return run_helper(invocation);
 }
 
@@ -95,7 +97,7 @@ TEST(DetectorInstallTest, ABrokenDetectorFileFailsThePageNamingTheFile) {
     const fs::path file = fs::path(folder.path()) / "lib/pellora_ocr" / c.file;
     fs::remove(file);
     if (c.contents != nullptr) std::ofstream(file, std::ios::binary) << c.contents();
-    const ProcessOutcome outcome = recognize_with(helper);
+    const ProcessOutcome outcome = recognize_with(helper, kDetectorPage);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(outcome.standard_output, "");
     EXPECT_NE(outcome.standard_error.find(c.says), std::string::npos) << outcome.standard_error;
@@ -111,7 +113,7 @@ TEST(DetectorInstallTest, TheWrongModelFailsThePageSayingItIsNoTextDetector) {
   const fs::path model = fs::path(folder.path()) / "lib/pellora_ocr/text_detector.onnx";
   fs::remove(model);
   fs::copy_file(kBuiltDetector / "text_angle.onnx", model);
-  const ProcessOutcome outcome = recognize_with(helper);
+  const ProcessOutcome outcome = recognize_with(helper, kDetectorPage);
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_NE(outcome.standard_error.find("is not a text detector"), std::string::npos)
       << outcome.standard_error;

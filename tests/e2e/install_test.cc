@@ -28,11 +28,17 @@ using testing::TempFolder;
 const std::string kSamplePage = std::string(PELLORA_SOURCE_DIR) + "/samples/page.png";
 const std::string kDocFolder = "share/doc/pellora-ocr-helper";
 
+// A page the detector looks at: one whose text size cannot be measured.
+const std::string kDetectorPage = std::string(PELLORA_SOURCE_DIR) + "/tests/data/tesseract_blank.png";
+
 const std::string kCapabilitiesRequest = R"({"operation":"capabilities","version":2})";
-const std::string kRecognizeRequest =
-    R"({"operation":"recognize","version":2,"png_path":")" + kSamplePage +
-    R"(","page_index":0,"requested_languages":["eng"],"languages":["en-US"],)"
-    R"("recognition_level":"accurate","language_correction":true,"dpi":300})";
+
+std::string recognize_request(const std::string& page) {
+  return R"({"operation":"recognize","version":2,"png_path":")" + page +
+         R"(","page_index":0,"requested_languages":["eng"],"languages":["en-US"],)"
+         R"("recognition_level":"accurate","language_correction":true,"dpi":300})";
+}
+const std::string kRecognizeRequest = recognize_request(kSamplePage);
 
 // Installs the build the tests belong to under prefix.
 void install_into(const fs::path& prefix) {
@@ -152,12 +158,16 @@ TEST(InstallTest, TheInstalledHelperAnswersAsTheBuiltOneWhereverItIsStartedFrom)
   EXPECT_EQ(installed_overlay.exit_status, 0) << installed_overlay.standard_error;
   EXPECT_EQ(contents_of(root / "installed.png"), contents_of(root / "built.png"));
 
-  // The answers above came from the prefix's detector, not the build's: the
-  // model gone from the prefix fails the page, naming the prefix's file.
+  // The helper takes the prefix's detector, not the build's: the model
+  // gone from the prefix fails a page the detector looks at, naming the
+  // prefix's file.
+  const ProcessOutcome with_model =
+      run_program(cases[0].program, elsewhere.string(), recognize_request(kDetectorPage));
+  EXPECT_EQ(with_model.exit_status, 0) << with_model.standard_error;
   const fs::path model = prefix / "lib/pellora_ocr/text_detector.onnx";
   fs::remove(model);
   const ProcessOutcome without_model = run_program(cases[0].program, elsewhere.string(),
-                                                   kRecognizeRequest);
+                                                   recognize_request(kDetectorPage));
   EXPECT_EQ(without_model.exit_status, 1);
   EXPECT_NE(without_model.standard_error.find("'" + model.string() + "'"), std::string::npos)
       << without_model.standard_error;

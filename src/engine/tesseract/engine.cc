@@ -141,7 +141,6 @@ class TesseractEngine final : public TextEngine {
   // thread). Tags that cannot be read are left to perform to report.
   void expect_languages(std::span<const std::string> languages) override {
     if (fixed_recognizers_ == 1 || system::page_threads() < 2) return;
-    start_detector_load();
     if (!folder_is_absolute()) return;
     auto codes = language_codes(languages);
     if (!codes || (api_ && loaded_codes_ == *codes)) return;
@@ -244,26 +243,14 @@ class TesseractEngine final : public TextEngine {
     return api;
   }
 
-  // Starts loading the detector on a thread of its own, unless there is
-  // none to load or it is loaded or loading already.
-  void start_detector_load() {
-    if (!detector_files_ || detector_ || detector_load_.valid()) return;
-    try {
-      detector_load_ = std::async(std::launch::async, [files = *detector_files_] {
-        return TextDetector::load(files, detector_threads());
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the page's recognition loads it.
-    }
-  }
-
-  // The detector, loaded (or waited for) now; null when the engine has
-  // none. Fails when it does not load, naming the file.
+  // The detector, loaded now unless it was for an earlier page; null when
+  // the engine has none. Fails when it does not load, naming the file.
+  // Loaded only for a page that needs it: its loading costs a line's
+  // reading several times over, and most pages never look for lines with it.
   [[nodiscard]] std::expected<const TextDetector*, std::string> detector() {
     if (!detector_files_) return nullptr;
     if (!detector_) {
-      auto loaded = detector_load_.valid() ? detector_load_.get()
-                                           : TextDetector::load(*detector_files_, detector_threads());
+      auto loaded = TextDetector::load(*detector_files_, detector_threads());
       if (!loaded) return std::unexpected(std::move(loaded.error()));
       detector_.emplace(std::move(*loaded));
     }
@@ -332,9 +319,9 @@ class TesseractEngine final : public TextEngine {
         prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi,
                      reads_by_ascenders(*codes) ? InkTurning::kUpright : InkTurning::kNone);
     if (!prepared) return failure(std::move(prepared.error()));
-    auto detector = this->detector();
-    if (!detector) return failure(std::move(detector.error()));
-    const LineFinding finding{*detector, right_to_left(*codes)};
+    LineFinding finding;
+    if (detector_files_) finding.detector = [this] { return detector(); };
+    finding.right_to_left = right_to_left(*codes);
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
@@ -421,7 +408,6 @@ class TesseractEngine final : public TextEngine {
   int fixed_recognizers_ = 0;
   std::optional<DetectorFiles> detector_files_;
   std::optional<TextDetector> detector_;
-  std::future<std::expected<TextDetector, std::string>> detector_load_;
   SpareCoreMeter spare_cores_;
   OrientationDetector orientation_{data_folder_};
   std::unique_ptr<tesseract::TessBaseAPI> api_;

@@ -74,10 +74,12 @@ namespace pellora::apple {
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder);
 
 // The same engine finding lines with the detector made from detector
-// (loaded once, on a thread of its own beside the page's decoding when a
-// core is spare), or, with none, with the recognizer's layout analysis. A
-// detector that does not load fails every page with a description naming
-// the file: a misinstalled helper never reads a page worse in silence.
+// (loaded once, when the first page that needs it is read: one where the
+// layout analysis leaves rows of text out of its lines, or whose text size
+// cannot be measured), or, with none, with the recognizer's layout
+// analysis. A detector that does not load fails every page that needs it
+// with a description naming the file: a misinstalled helper never reads a
+// page worse in silence.
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(
     std::string data_folder, std::optional<DetectorFiles> detector);
 

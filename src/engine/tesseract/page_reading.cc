@@ -196,7 +196,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     if (!lines.back().image) lines.clear();
   } else {
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
-    if (finding.detector != nullptr) {
+    if (finding.detector) {
       // The page's rules: the detector's own lines are cleaned of them,
       // and they are no text the analysis left out.
       if (rules.valid()) rules_found = rules.get();
@@ -206,12 +206,16 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
           kMinRowsLeftForDetector) {
         const double scale =
             prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
-        auto input = detector_input(page.image.get(), scale);
-        if (!input) return std::unexpected(std::move(input.error()));
-        auto found = finding.detector->detect(*input);
-        if (!found) return std::unexpected(std::move(found.error()));
-        detected_boxes = std::move(*found);
-        detected = true;
+        auto detector = finding.detector();
+        if (!detector) return std::unexpected(std::move(detector.error()));
+        if (*detector != nullptr) {
+          auto input = detector_input(page.image.get(), scale);
+          if (!input) return std::unexpected(std::move(input.error()));
+          auto found = (*detector)->detect(*input);
+          if (!found) return std::unexpected(std::move(found.error()));
+          detected_boxes = std::move(*found);
+          detected = true;
+        }
       }
       lines = merged_lines(std::move(lines), detected_boxes, page.image.get(), ink.get(),
                            finding.right_to_left);
@@ -245,7 +249,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
       if (line.confidence >= kMinLeftoverConfidence) found.push_back(std::move(line));
     }
   }
-  if (finding.detector != nullptr) {
+  if (finding.detector) {
     // The lines are in the detector's reading order; the text found is put
     // in it too.
     for (RecognizedLine& line : found) reading.lines.push_back(std::move(line));

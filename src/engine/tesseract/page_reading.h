@@ -5,6 +5,7 @@
 #include <tesseract/baseapi.h>
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ struct PageReading {
 
 // How the lines of a page are found.
 struct LineFinding {
-  // The text detector, borrowed; null finds them with the recognizer's
-  // layout analysis.
-  const TextDetector* detector = nullptr;
+  // The text detector (borrowed), loaded when a page first needs it;
+  // fails naming the file that does not load. Empty: the lines are found
+  // with the recognizer's layout analysis alone.
+  std::function<std::expected<const TextDetector*, std::string>()> detector;
   // Whether the page's first language is written right to left: rows of
   // detected lines are then read from the right.
   bool right_to_left = false;
