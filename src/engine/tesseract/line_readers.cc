@@ -14,13 +14,34 @@
 namespace pellora::apple {
 namespace {
 
-std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& line,
-                                           int resolution) {
-  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+// A line read as a raw line is kept only when read with at least this
+// confidence: what single-line mode finds no words in is mostly a rule, a
+// picture's edge or specks, which raw reading turns into a few letters.
+constexpr float kMinRawLineConfidence = 0.7f;
+
+std::vector<RecognizedLine> recognize_line_as(tesseract::TessBaseAPI& api, const LineImage& line,
+                                              int resolution, tesseract::PageSegMode mode) {
+  api.SetPageSegMode(mode);
   api.SetImage(line.image.get());
   if (resolution > 0) api.SetSourceResolution(resolution);
   if (api.Recognize(nullptr) != 0) return {};
   return read_lines(api, line.left, line.top);
+}
+
+std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& line,
+                                           int resolution) {
+  std::vector<RecognizedLine> read =
+      recognize_line_as(api, line, resolution, tesseract::PSM_SINGLE_LINE);
+  if (!read.empty()) return read;
+  // Single-line mode first looks for the line's words among its pieces of
+  // ink, and on some lines of a script whose letters hang from a headline
+  // (Bengali) finds none, though the same line reads cleanly within its
+  // page; read as a raw line, without that search, it does too.
+  read = recognize_line_as(api, line, resolution, tesseract::PSM_RAW_LINE);
+  std::erase_if(read, [](const RecognizedLine& raw) {
+    return raw.confidence < kMinRawLineConfidence;
+  });
+  return read;
 }
 
 // The lines still to read, shared by the threads reading them.

@@ -15,6 +15,8 @@
 //   tesseract_noisy_receipt.png  472x300, the top of a till receipt of bench/make_pages.py
 //                                (monospace, 150 dpi, Gaussian noise), posterized to
 //                                16 greys
+//   tesseract_bengali_page.png 1485x592, the Bengali page of bench/language_pages.py
+//                                (five lines, text2image, 300 dpi)
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
@@ -199,6 +201,16 @@ TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) 
     EXPECT_EQ(texts_of(read(page.get())), reference);
     EXPECT_EQ(readings_of_last_page(engine()), 1);
   }
+}
+
+TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
+  // Bengali letters hang from a headline that joins a word's letters, and
+  // on the page's third line the recognizer's single-line mode finds no
+  // words at all.
+  const PixHandle page = fixture_pix("tesseract_bengali_page.png");
+  const auto lines = read(page.get(), {"bn-IN"});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2].text.rfind("ছেলেমেয়েরা দেয়ালের ধার", 0), 0u) << lines[2].text;
 }
 
 TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
