@@ -75,6 +75,25 @@ def union(boxes):
     return left, top, right - left, bottom - top
 
 
+def is_cjk(character):
+    """Han, kana and Hangul: scripts the engine writes without spaces between words."""
+    code = ord(character)
+    return (0x3040 <= code <= 0x30FF or 0x3400 <= code <= 0x9FFF or 0xAC00 <= code <= 0xD7AF
+            or 0xF900 <= code <= 0xFAFF or 0xFF00 <= code <= 0xFFEF or 0x3000 <= code <= 0x303F)
+
+
+def joined(texts):
+    """The words of a line as the engine's text output writes them: a space
+    between two words unless both sides of it are Chinese or Japanese."""
+    line = ""
+    for text in texts:
+        if line and not (is_cjk(line[-1]) and is_cjk(text[0]) and not
+                         (0xAC00 <= ord(line[-1]) <= 0xD7AF)):
+            line += " "
+        line += text
+    return line
+
+
 def page_document(request, size, blocks):
     out_blocks = []
     for block in blocks:
@@ -84,7 +103,7 @@ def page_document(request, size, blocks):
             confidence = ({"raw": sum(confidences) / len(confidences) / 100,
                            "scale": "vision_candidate_0_1"} if confidences else None)
             out_lines.append({
-                "text": " ".join(text for text, _, _ in words),
+                "text": joined(text for text, _, _ in words),
                 "quad": quad(*union([box for _, _, box in words])),
                 "direction": "unknown",
                 "confidence": confidence,
