@@ -26,6 +26,7 @@
 #include "support/platform_leak_check.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
+#include "unicode/utf8.h"
 
 // The fixtures in tests/data were drawn with ImageMagick 6 and the DejaVu
 // Sans font (Droid Sans Fallback for Japanese), saved with -strip:
@@ -40,6 +41,8 @@
 //                                -annotate +40+80 '日本語の文章です'
 //   tesseract_columns.png      640x300, 11 points: two columns of three lines at
 //                                x = 10 and 330, a ruled 2 x 2 table, a 9-point footnote
+//   tesseract_arabic_line.png  1195x176, the Arabic line of bench/language_pages.py
+//                                (text2image, 300 dpi)
 
 namespace pellora::apple {
 namespace {
@@ -214,6 +217,36 @@ TEST_F(TesseractEngineTest, NoLanguageReadsAsVisionsDefaultEnglish) {
   const auto lines = lines_of(read(engine(), "tesseract_english.png", {}));
   EXPECT_EQ(texts_of(lines),
             (std::vector<std::string>{"The quick brown fox", "jumps over 13 lazy dogs"}));
+}
+
+TEST_F(TesseractEngineTest, AnArabicLinesWordsComeInReadingOrderRightToLeft) {
+  const auto lines = lines_of(read(engine(), "tesseract_arabic_line.png", {"ar-SA"}));
+  ASSERT_EQ(lines.size(), 1u);
+  const ReadLine& line = lines[0];
+  // The text in the order it is read, first word first.
+  EXPECT_EQ(line.text, "يرجى إعادة النموذج الموقع إلى المكتب قبل يوم الجمعة.");
+  // Each word's range answers with its own box, each to the left of the
+  // one before: the words' ranges follow the text, their boxes the script.
+  std::vector<NSRange> ranges;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= line.text.size(); ++at) {
+    if (at < line.text.size() && line.text[at] != ' ') continue;
+    const std::string_view before(line.text.data(), start);
+    const std::string_view word(line.text.data() + start, at - start);
+    ranges.push_back({unicode::utf16_length(before), unicode::utf16_length(word)});
+    start = at + 1;
+  }
+  ASSERT_EQ(ranges.size(), 9u);
+  std::optional<Corners> previous;
+  for (const NSRange range : ranges) {
+    const auto box = box_for(*line.candidate, range);
+    ASSERT_TRUE(box.has_value()) << "word at " << range.location << ": " << box.error();
+    expect_inside(*box, line.corners);
+    if (previous) {
+      EXPECT_LE((*box)[1].x, (*previous)[0].x) << "word at " << range.location;
+    }
+    previous = *box;
+  }
 }
 
 TEST_F(TesseractEngineTest, EveryWordRangeHasABoxInsideItsLine) {
