@@ -22,20 +22,18 @@ bool holds(const PixelBox& a, const PixelBox& b) {
 
 }  // namespace
 
-std::vector<LineImage> merged_lines(std::vector<LineImage> layout_lines,
-                                    std::span<const TextBox> detected, Pix* page, Pix* ink,
-                                    bool right_to_left) {
-  std::vector<LineImage> lines = std::move(layout_lines);
-  const std::size_t found = lines.size();
+std::vector<LineImage> missed_lines(std::span<const LineImage> layout_lines,
+                                    std::span<const TextBox> detected, Pix* page, Pix* ink) {
+  std::vector<LineImage> missed;
   for (const TextBox& text : detected) {
     const PixelBox box{text.left, text.top, text.right, text.bottom};
-    const bool held = std::any_of(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(found),
+    const bool held = std::any_of(layout_lines.begin(), layout_lines.end(),
                                   [&](const LineImage& line) { return holds(line.box, box); });
     if (held) continue;
     LineImage line = crop_detected_line(page, box, ink);
-    if (line.image) lines.push_back(std::move(line));
+    if (line.image) missed.push_back(std::move(line));
   }
-  return in_line_order(std::move(lines), right_to_left);
+  return missed;
 }
 
 }  // namespace pellora::apple

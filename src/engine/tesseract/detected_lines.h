@@ -5,9 +5,9 @@
 // crops it cleans with its own ink; it misses text on underlines, in
 // shaded cells and in boxed fields, which the detector finds. So the
 // analysis's lines are read as it found them, the detector's lines that
-// none of them holds are read too, and all are put in the detector's
-// reading order (line_order.h), which keeps a receipt's prices beside
-// their items and a table's cells in their rows.
+// none of them holds (missed_lines) are read too, and all are put in the
+// detector's reading order (in_line_order, line_order.h), which keeps a
+// receipt's prices beside their items and a table's cells in their rows.
 //
 // A line of the analysis that runs across cells or fields holding several
 // of the detector's lines is still read whole: read apart, the pieces of
@@ -44,14 +44,13 @@ template <typename Line>
   return ordered;
 }
 
-// The lines to read on page: every one of layout_lines (the analysis's,
-// each holding the box it was cropped for), and a crop of every line of
-// detected (the detector's, in page's pixels) that none of them holds
-// (crop_detected_line, cleaned with ink); in reading order (line_order.h;
-// right_to_left for Arabic and Hebrew). A line holds another when they
-// share at least half of the smaller one's area.
-[[nodiscard]] std::vector<LineImage> merged_lines(std::vector<LineImage> layout_lines,
+// A crop of every line of detected (the detector's, in page's pixels)
+// that none of layout_lines (the analysis's, each holding the box it was
+// cropped for) holds (crop_detected_line, cleaned with ink), in the order
+// of detected. A line holds another when they share at least half of the
+// smaller one's area.
+[[nodiscard]] std::vector<LineImage> missed_lines(std::span<const LineImage> layout_lines,
                                                   std::span<const TextBox> detected, Pix* page,
-                                                  Pix* ink, bool right_to_left);
+                                                  Pix* ink);
 
 }  // namespace pellora::apple

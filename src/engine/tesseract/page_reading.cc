@@ -42,6 +42,14 @@ constexpr std::size_t kMinRowsLeftForDetector = 4;
 // 32 and 40 found the same lines, in more time.
 constexpr double kDetectorTextHeight = 24;
 
+// What the detector found on a page, or why it failed. (Not a
+// std::expected: g++ 12 takes one destroyed inside a future for a free of
+// memory never allocated.)
+struct Detection {
+  std::vector<TextBox> boxes;
+  std::string error;
+};
+
 // The page turned, its ink with it.
 struct UprightPage {
   PixHandle image;
@@ -191,38 +199,63 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
       rules = find_rules(std::launch::deferred);  // no thread to be had
     }
   }
+  // The detector's input and its lines, found on another core while the
+  // analysis's lines are read (the input outlives the detection).
+  std::optional<DetectorInput> detector_image;
+  std::future<Detection> detection;
   if (band) {
     lines.push_back(crop_line(page.image.get(), *band));
     if (!lines.back().image) lines.clear();
   } else {
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
     if (finding.detector) {
-      // The page's rules: the detector's own lines are cleaned of them,
-      // and they are no text the analysis left out.
+      // The page's rules are no text the analysis left out.
       if (rules.valid()) rules_found = rules.get();
-      const PixHandle ink = without_rules(page.binary.get(), rules_found.get());
-      std::vector<TextBox> detected_boxes;
       if (analysis_left_rows(lines, page.binary.get(), rules_found.get(), prepared.text_height) >=
           kMinRowsLeftForDetector) {
-        const double scale =
-            prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
         auto detector = finding.detector();
         if (!detector) return std::unexpected(std::move(detector.error()));
         if (*detector != nullptr) {
+          const double scale =
+              prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
           auto input = detector_input(page.image.get(), scale);
           if (!input) return std::unexpected(std::move(input.error()));
-          auto found = (*detector)->detect(*input);
-          if (!found) return std::unexpected(std::move(found.error()));
-          detected_boxes = std::move(*found);
+          detector_image.emplace(std::move(*input));
+          const auto detect = [detector = *detector, &image = *detector_image](
+                                  std::launch policy) {
+            return std::async(policy, [detector, &image] {
+              auto boxes = detector->detect(image);
+              return boxes ? Detection{std::move(*boxes), {}}
+                           : Detection{{}, std::move(boxes.error())};
+            });
+          };
+          try {
+            detection =
+                detect(system::page_threads() > 1 ? std::launch::async : std::launch::deferred);
+          } catch (const std::system_error&) {
+            detection = detect(std::launch::deferred);  // no thread to be had
+          }
           detected = true;
         }
       }
-      lines = merged_lines(std::move(lines), detected_boxes, page.image.get(), ink.get(),
-                           finding.right_to_left);
+      // The analysis's lines in the detector's reading order.
+      if (!detected) lines = in_line_order(std::move(lines), finding.right_to_left);
     }
   }
   for (auto& read : readers.read(lines, prepared.resolution)) {
     for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+  }
+  if (detected) {
+    Detection found = detection.get();
+    if (!found.error.empty()) return std::unexpected(std::move(found.error));
+    // The detector's own lines are cleaned of the page's rules.
+    const PixHandle ink = without_rules(page.binary.get(), rules_found.get());
+    const std::vector<LineImage> missed =
+        missed_lines(lines, found.boxes, page.image.get(), ink.get());
+    for (auto& read : readers.read(missed, prepared.resolution)) {
+      for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+    }
+    reading.lines = in_line_order(std::move(reading.lines), finding.right_to_left);
   }
   if (band || detected || !prepared.text_height) {
     return fitted_to_ink(std::move(reading), page.binary.get());

@@ -39,7 +39,9 @@ TEST(DetectedLines, AddsTheDetectorsLinesTheLayoutMissedAndReadsRowByRow) {
       {496, 66, 574, 104, 0.8f}, // the second price, missed
       {20, 200, 300, 236, 0.9f}, // the field on its underline, missed
   };
-  const auto lines = merged_lines(std::move(layout), detected, page.get(), ink.get(), false);
+  std::vector<LineImage> lines = missed_lines(layout, detected, page.get(), ink.get());
+  for (LineImage& line : layout) lines.push_back(std::move(line));
+  lines = in_line_order(std::move(lines), false);
   std::vector<Box> boxes;
   for (const LineImage& line : lines) boxes.push_back(box_of(line));
   EXPECT_EQ(boxes, (std::vector<Box>{{20, 20, 200, 50},
