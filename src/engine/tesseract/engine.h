@@ -12,12 +12,13 @@
 // the analysis would threshold it (layout_binary.h); each line is then
 // recognized on its own with the LSTM recognizer (line_images.h), on one
 // thread or, when the page has work enough and the machine cores to spare,
-// on several (line_readers.h). A learned text detector (engine/detector)
-// finds the lines the layout missed (text on underlines, in shaded or
-// boxed cells), and all lines are read in its reading order: columns of
-// prose one after the other, anything else row by row
-// (detected_lines.h). An engine without a detector looks for text the
-// layout left out on the ink instead (leftover_text.h).
+// on several (line_readers.h). Where the layout left several rows of text
+// out of its lines, a learned text detector (engine/detector) finds them
+// (text on underlines, in shaded or boxed cells) while the layout's lines
+// are read; where it left a few, they are found on the ink
+// (leftover_text.h), as they are on every page by an engine without a
+// detector. All lines come in the detector's reading order: columns of
+// prose one after the other, anything else row by row (detected_lines.h).
 //
 // It reports one observation per text line that has a word, in reading
 // order. The line's text is its words, separated by single spaces (none
