@@ -65,7 +65,10 @@ std::vector<std::pair<int, int>> gaps(std::span<const TextBox> boxes, Ids ids, S
     if (begins - reach >= std::max(1, min_gap)) found.emplace_back(reach, begins - reach);
     reach = std::max(reach, end(boxes[id]));
   }
-  std::ranges::stable_sort(found, [](const auto& a, const auto& b) { return a.second > b.second; });
+  // Widest first; of gaps as wide, the first.
+  std::ranges::sort(found, [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
   return found;
 }
 

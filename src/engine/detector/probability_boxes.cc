@@ -78,8 +78,9 @@ std::vector<TextBox> probability_boxes(std::span<const float> probabilities, int
     boxes.push_back(box);
   }
   if (boxes.size() > kMaxTextBoxes) {
-    std::ranges::stable_sort(boxes, [](const TextBox& a, const TextBox& b) {
-      return a.score > b.score;
+    // The surest first; of boxes as sure, the one read first.
+    std::ranges::sort(boxes, [](const TextBox& a, const TextBox& b) {
+      return a.score != b.score ? a.score > b.score : comes_before(a, b);
     });
     boxes.resize(kMaxTextBoxes);
   }
