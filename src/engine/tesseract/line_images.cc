@@ -26,6 +26,24 @@ bool same_extent(Pix* a, Pix* b) {
   return pixGetWidth(a) == pixGetWidth(b) && pixGetHeight(a) == pixGetHeight(b);
 }
 
+// Sets the fourth byte of every pixel of a 32-bit image to 255. The
+// recognizer's thresholding takes that byte for a fourth colour channel:
+// where painting or inverting leaves it varying across a crop, the
+// recognizer finds its ink there (the shape of what was painted) and not
+// in the colours.
+void make_opaque(Pix* image) {
+  if (pixGetDepth(image) == 32) pixSetComponentArbitrary(image, L_ALPHA_CHANNEL, 255);
+}
+
+// The shade most of image is, opaque: what its ground is painted with.
+// White when Leptonica cannot tell.
+l_uint32 ground_of(Pix* image) {
+  const bool grey = pixGetDepth(image) == 8;
+  l_uint32 ground = grey ? 255u : 0xffffff00u;
+  (void)pixGetRankValue(image, 1, 0.5f, &ground);
+  return grey ? ground : ground | 0xffu;
+}
+
 }  // namespace
 
 LineImage crop_line(Pix* page, PixelBox box) {
@@ -44,6 +62,7 @@ LineImage crop_line(Pix* page, PixelBox box) {
   boxGetGeometry(clipped.get(), &line.left, &line.top, nullptr, nullptr);
   line.inverted = has_dark_ground(line.image.get());
   if (line.inverted) pixInvert(line.image.get(), line.image.get());
+  make_opaque(line.image.get());
   return line;
 }
 
@@ -57,7 +76,7 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
   const PixHandle near_ink(pixDilateBrick(nullptr, mask.get(), 3, 3));
   if (!near_ink) return;
   pixInvert(near_ink.get(), near_ink.get());
-  pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffff00u);
+  pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffffffu);
 }
 
 LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
@@ -68,11 +87,9 @@ LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
   // crop is ground): pure white around a shaded cell would read as a
   // frame of ink to the recognizer's thresholding.
   Pix* crop = line.image.get();
-  l_uint32 ground = 0;
-  if (pixGetRankValue(crop, 1, 0.5f, &ground) != 0) return line;
   const PixHandle kept(pixCreateTemplate(crop));
   if (!kept) return line;
-  pixSetAllArbitrary(kept.get(), ground);
+  pixSetAllArbitrary(kept.get(), ground_of(crop));
   pixRasterop(kept.get(), box.left - line.left, box.top - line.top, box.right - box.left,
               box.bottom - box.top, PIX_SRC, crop, box.left - line.left, box.top - line.top);
   line.image.reset(pixClone(kept.get()));

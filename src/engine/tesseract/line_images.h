@@ -20,7 +20,8 @@ namespace pellora::apple {
 
 // A crop of the prepared page to recognize as one line of text.
 struct LineImage {
-  // 8 or 32 bits a pixel, as the page.
+  // 8 or 32 bits a pixel, as the page; every 32-bit pixel opaque (its
+  // fourth byte 255), whatever the page's were.
   PixHandle image;
   // Where the crop's top-left corner lies on the page.
   int left = 0;

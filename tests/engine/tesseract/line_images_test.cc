@@ -70,5 +70,67 @@ TEST(LineImages, CropsOfAGreyPageKeepOnlyTheAnalysedInk) {
   EXPECT_LT(darkest_in_column(first, 60), 128u);
 }
 
+// The box of the English fixture's first line.
+constexpr PixelBox kFirstLine{30, 35, 520, 100};
+
+// The English fixture as the engine hands a colour page over: 32 bits a
+// pixel, every pixel opaque (its fourth byte 255); light on dark when
+// inverted.
+PixHandle colour_english_page(bool inverted) {
+  const PixHandle fixture = testing::fixture_pix("tesseract_english.png");
+  if (!fixture) return nullptr;
+  PixHandle page(pixConvertTo32(fixture.get()));
+  if (!page) return nullptr;
+  if (inverted) pixInvert(page.get(), page.get());
+  pixSetComponentArbitrary(page.get(), L_ALPHA_CHANNEL, 255);
+  return page;
+}
+
+// How many pixels of a 32-bit image are not opaque.
+l_int32 translucent_pixels(Pix* image) {
+  const PixHandle alpha(pixGetRGBComponent(image, L_ALPHA_CHANNEL));
+  if (!alpha) return -1;
+  const PixHandle below_opaque(pixThresholdToBinary(alpha.get(), 255));
+  l_int32 count = -1;
+  if (below_opaque) pixCountPixels(below_opaque.get(), &count, nullptr);
+  return count;
+}
+
+TEST(LineImages, CropsOfAColourPageStayOpaque) {
+  // The recognizer takes a 32-bit pixel's fourth byte for a colour channel:
+  // a crop painted or inverted with it left at 0 is read as the shape of
+  // the paint.
+  struct Case {
+    const char* name;
+    bool inverted;
+    LineImage (*crop)(Pix* page, Pix* ink);
+  };
+  const Case cases[] = {
+      {"plain", false, [](Pix* page, Pix*) { return crop_line(page, kFirstLine); }},
+      {"inverted", true, [](Pix* page, Pix*) { return crop_line(page, kFirstLine); }},
+      {"ink kept", false,
+       [](Pix* page, Pix* ink) {
+         LineImage line = crop_line(page, kFirstLine);
+         keep_only_ink(line, ink);
+         return line;
+       }},
+      {"detected", false,
+       [](Pix* page, Pix* ink) { return crop_detected_line(page, kFirstLine, ink); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixHandle page = colour_english_page(c.inverted);
+    ASSERT_TRUE(page);
+    const PixHandle grey(pixConvertRGBToLuminance(page.get()));
+    ASSERT_TRUE(grey);
+    const PixHandle ink(pixThresholdToBinary(grey.get(), 128));
+    ASSERT_TRUE(ink);
+    const LineImage line = c.crop(page.get(), ink.get());
+    ASSERT_TRUE(line.image);
+    EXPECT_EQ(line.inverted, c.inverted);
+    EXPECT_EQ(translucent_pixels(line.image.get()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pellora::apple
