@@ -3,6 +3,7 @@
 #include <tesseract/pageiterator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -94,6 +95,21 @@ LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
               box.bottom - box.top, PIX_SRC, crop, box.left - line.left, box.top - line.top);
   line.image.reset(pixClone(kept.get()));
   return line;
+}
+
+LineImage with_reading_margin(const LineImage& line) {
+  LineImage read{PixHandle(pixClone(line.image.get())), line.left, line.top, line.inverted,
+                 line.box};
+  if (!line.image) return read;
+  const int rows = static_cast<int>(
+      std::lround(kReadingMargin * std::max(0, line.box.bottom - line.box.top)));
+  if (rows == 0) return read;
+  PixHandle margined(pixAddBorderGeneral(line.image.get(), 0, 0, rows, rows,
+                                         ground_of(line.image.get())));
+  if (!margined) return read;
+  read.image = std::move(margined);
+  read.top -= rows;
+  return read;
 }
 
 std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, int resolution) {

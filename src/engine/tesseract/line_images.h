@@ -36,6 +36,14 @@ struct LineImage {
 // end the crop reaches half the line's height past it, if that is more.
 inline constexpr int kLinePadding = 4;
 
+// Rows of a line's ground added above and below it for its reading, as a
+// share of its box's height. Cut close above and below, a line loses marks
+// near its top or foot to the recognizer (a Chinese full stop read as a
+// comma, a Gujarati vowel sign, the dots of an Arabic letter). On the
+// measuring pages shares from 0.2 to 0.4 read about alike, all better than
+// none; 0.25 read no page of prose or of a language worse than none did.
+inline constexpr double kReadingMargin = 0.25;
+
 // The text lines that Tesseract's layout analysis (automatic page
 // segmentation, told resolution pixels per inch, 0: unknown) finds on page,
 // in its reading order, each as a crop cleaned of all but the analysis's
@@ -58,6 +66,12 @@ inline constexpr int kLinePadding = 4;
 // around it belongs to other lines, and a rule it holds (the underline a
 // field is typed on) is no part of the text. Null image as crop_line.
 [[nodiscard]] LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink);
+
+// line as the recognizer is given it: kReadingMargin of its box's height
+// added above and below in the shade of its ground (the shade most of the
+// crop is), top moved up by as many rows. Shares line's image when
+// Leptonica cannot allocate the larger one; null image when line has none.
+[[nodiscard]] LineImage with_reading_margin(const LineImage& line);
 
 // Paints white every pixel of line that lies farther than a pixel from the
 // ink of ink (one bit a pixel, the size of the page) in the same place.

@@ -28,8 +28,8 @@ std::vector<RecognizedLine> recognize_line_as(tesseract::TessBaseAPI& api, const
   return read_lines(api, line.left, line.top);
 }
 
-std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& line,
-                                           int resolution) {
+std::vector<RecognizedLine> read_line(tesseract::TessBaseAPI& api, const LineImage& line,
+                                      int resolution) {
   std::vector<RecognizedLine> read =
       recognize_line_as(api, line, resolution, tesseract::PSM_SINGLE_LINE);
   if (!read.empty()) return read;
@@ -41,6 +41,29 @@ std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const Li
   std::erase_if(read, [](const RecognizedLine& raw) {
     return raw.confidence < kMinRawLineConfidence;
   });
+  return read;
+}
+
+// box cut to the rows of bounds.
+PixelBox within_rows(PixelBox box, const PixelBox& bounds) {
+  box.top = std::clamp(box.top, bounds.top, bounds.bottom);
+  box.bottom = std::clamp(box.bottom, box.top, bounds.bottom);
+  return box;
+}
+
+std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& cropped,
+                                           int resolution) {
+  const LineImage line = with_reading_margin(cropped);
+  std::vector<RecognizedLine> read = read_line(api, line, resolution);
+  // The recognizer's boxes reach into the margin, where the crop held
+  // none of the page: on the page they would take in what lies there (a
+  // field's underline, the next line's ascenders).
+  const PixelBox crop{cropped.left, cropped.top, cropped.left + pixGetWidth(cropped.image.get()),
+                      cropped.top + pixGetHeight(cropped.image.get())};
+  for (RecognizedLine& recognized : read) {
+    recognized.box = within_rows(recognized.box, crop);
+    recognized.text.fit_word_boxes([&crop](PixelBox box) { return within_rows(box, crop); });
+  }
   return read;
 }
 

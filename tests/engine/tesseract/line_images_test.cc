@@ -8,6 +8,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ l_int32 translucent_pixels(Pix* image) {
 TEST(LineImages, CropsOfAColourPageStayOpaque) {
   // The recognizer takes a 32-bit pixel's fourth byte for a colour channel:
   // a crop painted or inverted with it left at 0 is read as the shape of
-  // the paint.
+  // the paint, and a line with rows of ground added reads as nothing.
   struct Case {
     const char* name;
     bool inverted;
@@ -116,6 +117,10 @@ TEST(LineImages, CropsOfAColourPageStayOpaque) {
        }},
       {"detected", false,
        [](Pix* page, Pix* ink) { return crop_detected_line(page, kFirstLine, ink); }},
+      {"with margin", false,
+       [](Pix* page, Pix* ink) {
+         return with_reading_margin(crop_detected_line(page, kFirstLine, ink));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +134,43 @@ TEST(LineImages, CropsOfAColourPageStayOpaque) {
     ASSERT_TRUE(line.image);
     EXPECT_EQ(line.inverted, c.inverted);
     EXPECT_EQ(translucent_pixels(line.image.get()), 0);
+  }
+}
+
+TEST(LineImages, AReadingMarginTakesTheShadeOfTheLinesGround) {
+  // Ground rows added above and below: a share of the box's 65 rows each.
+  const int kRows = static_cast<int>(std::lround(kReadingMargin * 65));
+  ASSERT_GT(kRows, 0);
+  for (const l_uint32 ground : {255u, 200u}) {
+    SCOPED_TRACE(ground);
+    PixHandle page = testing::fixture_pix("tesseract_english.png");
+    ASSERT_TRUE(page);
+    // A shaded page: white becomes the ground's shade, the ink stays dark.
+    if (ground != 255) {
+      ASSERT_EQ(pixMultConstantGray(page.get(), ground / 255.0f), 0);
+    }
+    const LineImage line = crop_line(page.get(), kFirstLine);
+    ASSERT_TRUE(line.image);
+    const LineImage read = with_reading_margin(line);
+    ASSERT_TRUE(read.image);
+    EXPECT_EQ(read.left, line.left);
+    EXPECT_EQ(read.top, line.top - kRows);
+    EXPECT_EQ(pixGetWidth(read.image.get()), pixGetWidth(line.image.get()));
+    ASSERT_EQ(pixGetHeight(read.image.get()), pixGetHeight(line.image.get()) + 2 * kRows);
+    for (const int y : {0, kRows - 1, pixGetHeight(read.image.get()) - 1}) {
+      l_uint32 value = 0;
+      pixGetPixel(read.image.get(), pixGetWidth(read.image.get()) / 2, y, &value);
+      EXPECT_EQ(value, ground) << "row " << y;
+    }
+    // The crop itself is unchanged below the margin: its ink is where it was.
+    EXPECT_LT(darkest_in_column(line, 60), 128u);
+    l_uint32 darkest = 255;
+    for (int y = kRows; y < kRows + pixGetHeight(line.image.get()); ++y) {
+      l_uint32 value = 255;
+      pixGetPixel(read.image.get(), 60 - read.left, y, &value);
+      darkest = std::min(darkest, value);
+    }
+    EXPECT_EQ(darkest, darkest_in_column(line, 60));
   }
 }
 

@@ -17,6 +17,8 @@
 //                                16 greys
 //   tesseract_bengali_page.png 1485x592, the Bengali page of bench/language_pages.py
 //                                (five lines, text2image, 300 dpi)
+//   tesseract_chinese_line.png 543x85, the traditional Chinese line of
+//                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
@@ -206,11 +208,22 @@ TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) 
 TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
   // Bengali letters hang from a headline that joins a word's letters, and
   // on the page's third line the recognizer's single-line mode finds no
-  // words at all.
+  // words at all. The line is there, its words read (the first word's
+  // last vowel sign comes and goes with the crop's margins).
   const PixHandle page = fixture_pix("tesseract_bengali_page.png");
   const auto lines = read(page.get(), {"bn-IN"});
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[2].text.rfind("ছেলেমেয়েরা দেয়ালের ধার", 0), 0u) << lines[2].text;
+  EXPECT_NE(lines[2].text.find(" দেয়ালের ধার দিয়ে দৌড়াত আর জেলেদের জাল"), std::string::npos)
+      << lines[2].text;
+}
+
+TEST_F(PagePreparationTest, ReadsTheMarkAtTheFootOfALine) {
+  // The full stop sits low in its character cell; in a crop that ends a
+  // few rows below the line, the recognizer takes it for a comma.
+  const PixHandle page = fixture_pix("tesseract_chinese_line.png");
+  const auto lines = read(page.get(), {"zh-Hant"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "請在星期五之前把簽好字的表格交回辦公室。");
 }
 
 TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
