@@ -6,6 +6,7 @@
 
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/page_pixels.h"
+#include "engine/tesseract/single_line.h"
 #include "engine/tesseract/text_size.h"
 #include "engine/tesseract/thresholding.h"
 
@@ -28,6 +29,26 @@ double scale_for(Pix* page, std::optional<double> text_height) {
   scale = std::min(scale, std::sqrt(kMaxPreparedPixels / (width * height)));
   scale = std::min(scale, static_cast<double>(kTesseractMaxSide - 1) / std::max(width, height));
   return scale < kMinUpscale ? 1 : scale;
+}
+
+// Words measured this many times shorter than the band of a single line
+// were not measured whole: the line's letters fell apart into the marks
+// above and below them (Gujarati, Tamil), and the marks were measured.
+constexpr int kMarksForWordsRatio = 3;
+// The words of a single line are this share of its band's height (the
+// band also holds the marks above and below them).
+constexpr double kWordsInBand = 0.8;
+
+// The height of the words of binary (measured as text_size.h measures it),
+// taken from its band of ink instead when it is a single line whose words
+// measured far shorter than its band.
+std::optional<double> words_height(Pix* binary, std::optional<double> measured) {
+  if (!measured) return measured;
+  const std::optional<PixelBox> band = single_line_band(binary);
+  if (!band) return measured;
+  const int band_height = band->bottom - band->top;
+  if (kMarksForWordsRatio * *measured >= band_height) return measured;
+  return kWordsInBand * band_height;
 }
 
 int resolution_for(std::optional<double> text_height, std::optional<double> declared_ppi,
@@ -70,8 +91,8 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     }
     upright_by_ink = turns.has_value();
   }
-  const std::optional<double> height =
-      text ? std::optional<double>(text->height) : std::nullopt;
+  const std::optional<double> height = words_height(
+      binary.get(), text ? std::optional<double>(text->height) : std::nullopt);
   const double scale = scale_for(page.get(), height);
 
   PageFrame prepared_frame = turned_frame;

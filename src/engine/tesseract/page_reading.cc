@@ -11,6 +11,7 @@
 #include "engine/tesseract/line_readers.h"
 #include "engine/tesseract/reading_order.h"
 #include "engine/tesseract/ruled_lines.h"
+#include "engine/tesseract/single_line.h"
 #include "engine/tesseract/skew.h"
 #include "system/cores.h"
 #include "system/thread_priority.h"
@@ -18,12 +19,6 @@
 
 namespace pellora::apple {
 namespace {
-
-// Pages at least this many times as wide as tall may be a single line.
-constexpr int kStripAspect = 3;
-// Rows without ink that may lie inside a line of text (between the parts
-// of a Korean syllable, say).
-constexpr int kMaxGapInLine = 2;
 
 // Leftover text is mostly noise, check boxes and scraps of rules; what is
 // read there is kept only when read with at least this confidence.
@@ -65,37 +60,6 @@ UprightPage turned(const PreparedPage& prepared, int quarter_turns) {
   return {PixHandle(pixRotateOrth(prepared.image.get(), quarter_turns)),
           PixHandle(pixRotateOrth(prepared.binary.get(), quarter_turns)),
           prepared.frame.turned(quarter_turns)};
-}
-
-// The band of rows holding all the ink of a page that is one line of text:
-// a strip at least kStripAspect times as wide as it is tall whose inked
-// rows are all adjacent (a gap of a row or two inside a character is
-// allowed). Nothing for any other page.
-std::optional<PixelBox> single_line_band(Pix* binary) {
-  const int width = pixGetWidth(binary);
-  const int height = pixGetHeight(binary);
-  if (width < kStripAspect * height) return std::nullopt;
-  Numa* counts = pixCountPixelsByRow(binary, nullptr);
-  if (counts == nullptr) return std::nullopt;
-  int first = -1;
-  int last = -1;
-  int gap = 0;
-  bool split = false;
-  for (int row = 0; row < height && !split; ++row) {
-    l_int32 inked = 0;
-    numaGetIValue(counts, row, &inked);
-    if (inked == 0) {
-      if (first >= 0) ++gap;
-      continue;
-    }
-    if (first >= 0 && gap > kMaxGapInLine) split = true;
-    if (first < 0) first = row;
-    last = row;
-    gap = 0;
-  }
-  numaDestroy(&counts);
-  if (split || first < 0) return std::nullopt;
-  return PixelBox{0, first, width, last + 1};
 }
 
 // The ink inside box, or box itself where it holds none.

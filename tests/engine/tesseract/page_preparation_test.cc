@@ -112,6 +112,39 @@ TEST(PreparePage, ScalesSmallTextUpWithinItsPixelLimit) {
   }
 }
 
+// A strip 1200x180 holding one line: ten words of five letters 50 pixels
+// tall, and between the words pairs of marks 6 pixels square sitting on
+// the letters' top row, as a script's vowel signs and dots stand apart
+// from its letters. The marks outnumber the words.
+PixHandle line_of_words_and_marks() {
+  PixHandle page(pixCreate(1200, 180, 8));
+  if (!page) return page;
+  pixSetAll(page.get());
+  for (int word = 0; word < 10; ++word) {
+    const int left = 20 + 110 * word;
+    for (int letter = 0; letter < 5; ++letter) {
+      pixRasterop(page.get(), left + 11 * letter, 60, 8, 50, PIX_CLR, nullptr, 0, 0);
+    }
+    if (word == 9) break;
+    for (const int mark : {70, 85}) {
+      pixRasterop(page.get(), left + mark, 54, 6, 6, PIX_CLR, nullptr, 0, 0);
+    }
+  }
+  return page;
+}
+
+TEST(PreparePage, MeasuresALineWhoseMarksOutnumberItsWordsByItsBand) {
+  // Counted by clusters, the line's text is its marks' 6 pixels and would
+  // be scaled up four times; its band (rows 54 to 110) tells its size.
+  PixHandle page = line_of_words_and_marks();
+  ASSERT_TRUE(page);
+  const auto prepared = prepare_page(std::move(page), PageFrame(1200, 180), std::nullopt);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  EXPECT_EQ(pixGetWidth(prepared->image.get()), 1200);
+  ASSERT_TRUE(prepared->text_height.has_value());
+  EXPECT_NEAR(*prepared->text_height, 0.8 * 56, 1);
+}
+
 class PagePreparationTest : public testing::RecognizerTest {
  protected:
   static std::vector<ReadLine> read(Pix* page, std::vector<std::string> languages = {"en-US"},

@@ -1,0 +1,22 @@
+// Images that hold a single line of text: a label, a caption, a field cut
+// out of a page. The layout analysis finds no lines, or false ones, on
+// them, and their text measures wrongly where the line's words fall apart
+// into marks (text_size.h); both are told from the line's band of ink.
+#pragma once
+
+#include <leptonica/allheaders.h>
+
+#include <optional>
+
+#include "engine/tesseract/page_frame.h"
+
+namespace pellora::apple {
+
+// The band of rows holding all the ink of binary (1 bit a pixel, ink set)
+// when it is one line of text: a strip at least three times as wide as it
+// is tall whose inked rows are all adjacent (a gap of a row or two inside
+// a character is allowed). The band spans the image's whole width.
+// Nothing for any other image, or when Leptonica cannot count the rows.
+[[nodiscard]] std::optional<PixelBox> single_line_band(Pix* binary);
+
+}  // namespace pellora::apple
