@@ -1,5 +1,6 @@
 #include "engine/tesseract/spare_cores.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pellora::apple {
 namespace {
@@ -34,15 +36,53 @@ bool nice_work_is_lower() noexcept {
 
 }  // namespace
 
+double lower_thread_seconds() noexcept {
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);  // the calling thread's
+  if (errno != 0) return 0;
+  const long ticks_per_second = sysconf(_SC_CLK_TCK);
+  if (ticks_per_second <= 0) return 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return 0;
+  unsigned long long ticks = 0;
+  while (const dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    char path[sizeof "/proc/self/task//stat" + sizeof task->d_name];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", task->d_name);
+    std::FILE* stat = std::fopen(path, "r");
+    if (stat == nullptr) continue;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    if (!read) continue;
+    // The thread's name, in parentheses, may hold anything; the fields
+    // after it are its state, then numbers: user and system time the 12th
+    // and 13th field after the name, the nice value the 17th.
+    const char* after_name = std::strrchr(line, ')');
+    if (after_name == nullptr) continue;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    long long nice = 0;
+    if (std::sscanf(after_name + 1,
+                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %*d %*d %*d %lld",
+                    &user, &system, &nice) != 3) {
+      continue;
+    }
+    if (nice > own) ticks += user + system;
+  }
+  closedir(tasks);
+  return static_cast<double>(ticks) / static_cast<double>(ticks_per_second);
+}
+
 double spare_cores_beside_one(const CoreUse& use) noexcept {
-  const double own_others = std::max(0.0, use.process - 1.0);
-  const double others_lower = std::max(0.0, use.lower_priority - own_others);
+  const double others_lower = std::max(0.0, use.lower_priority - use.own_lower_priority);
   return std::max(0.0, use.idle + others_lower + use.process - 1.0);
 }
 
 SpareCoreMeter::SpareCoreMeter() noexcept
     : start_(read_ticks()),
       process_seconds_(seconds_on(CLOCK_PROCESS_CPUTIME_ID)),
+      lower_thread_seconds_(lower_thread_seconds()),
       wall_seconds_(seconds_on(CLOCK_MONOTONIC)) {}
 
 std::optional<SpareCoreMeter::Ticks> SpareCoreMeter::read_ticks() noexcept {
@@ -84,7 +124,9 @@ std::optional<double> SpareCoreMeter::spare_cores() const noexcept {
   const std::optional<double> nice = cores_since_start(*now, &Ticks::nice);
   const double lower_priority = nice && nice_work_is_lower() ? *nice : 0.0;
   const double process = (seconds_on(CLOCK_PROCESS_CPUTIME_ID) - process_seconds_) / wall;
-  return spare_cores_beside_one({*idle, lower_priority, process});
+  const double own_lower =
+      std::max(0.0, lower_thread_seconds() - lower_thread_seconds_) / wall;
+  return spare_cores_beside_one({*idle, lower_priority, process, own_lower});
 }
 
 }  // namespace pellora::apple

@@ -29,14 +29,24 @@ struct CoreUse {
   double lower_priority = 0;
   // Cores the process itself kept busy, all its threads together.
   double process = 0;
+  // The part of process that its threads at a lower priority took (also
+  // counted in lower_priority).
+  double own_lower_priority = 0;
 };
 
 // How many cores a process could have had beside one thread of its own:
-// those idle, those taken by work of lower priority, and those its other
-// threads worked on. Its own threads' time at a lower priority is counted
-// once: as much of use.lower_priority as its other threads took is taken
-// to be theirs. Never below 0.
+// those idle, those taken by other processes' work of lower priority, and
+// those its other threads worked on. Its own threads' time at a lower
+// priority is counted once. Never below 0.
 [[nodiscard]] double spare_cores_beside_one(const CoreUse& use) noexcept;
+
+// The processor time, in seconds, that the process's threads running at a
+// lower priority than the calling thread have taken so far: those still
+// running, since a finished thread's time is no longer told apart. Its
+// loading recognizers and other background threads are lowered
+// (thread_priority.h); the threads that prepare the page are not. 0 when
+// /proc cannot be read.
+[[nodiscard]] double lower_thread_seconds() noexcept;
 
 // The cores other processes left since the meter was made.
 class SpareCoreMeter {
@@ -73,9 +83,11 @@ class SpareCoreMeter {
                                                         std::uint64_t Ticks::*column) const noexcept;
 
   std::optional<Ticks> start_;
-  // This process's processor time and the time on the steady clock, in
+  // This process's processor time, that of its threads at a lower
+  // priority than the meter's maker, and the time on the steady clock, in
   // seconds, when the meter was made.
   double process_seconds_ = 0;
+  double lower_thread_seconds_ = 0;
   double wall_seconds_ = 0;
 };
 

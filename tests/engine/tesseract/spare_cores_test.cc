@@ -1,10 +1,14 @@
 #include "engine/tesseract/spare_cores.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "system/thread_priority.h"
 
 namespace pellora::apple {
 namespace {
@@ -27,17 +31,60 @@ TEST(SpareCores, CountsLowerPriorityWorkAsSpareButOwnThreadsOnce) {
     double spare;
   };
   const Case cases[] = {
-      {"an idle machine", {1.0, 0.0, 1.0}, 1.0},
-      {"another process at the same priority on the other core", {0.0, 0.0, 1.0}, 0.0},
-      {"a niced batch job on the other core", {0.0, 1.0, 1.0}, 1.0},
-      {"a niced job sharing both cores with us", {0.0, 1.5, 0.5}, 1.0},
-      {"our own lowered thread on the other core, counted once", {0.0, 1.0, 2.0}, 1.0},
-      {"our own lowered thread and a niced job, on four cores", {1.0, 2.0, 2.0}, 3.0},
-      {"nothing idle and our own thread held up", {0.0, 0.0, 0.0}, 0.0},
+      {"an idle machine", {1.0, 0.0, 1.0, 0.0}, 1.0},
+      {"another process at the same priority on the other core", {0.0, 0.0, 1.0, 0.0}, 0.0},
+      {"a niced batch job on the other core", {0.0, 1.0, 1.0, 0.0}, 1.0},
+      {"a niced job sharing both cores with us", {0.0, 1.5, 0.5, 0.0}, 1.0},
+      {"our own lowered thread on the other core, counted once", {0.0, 1.0, 2.0, 1.0}, 1.0},
+      {"our own lowered thread and a niced job, on four cores", {1.0, 2.0, 2.0, 1.0}, 3.0},
+      // Our recognizer loading at our own priority took half of the
+      // niced job's core: all of that core is ours.
+      {"our own loading thread beside a niced job", {0.0, 0.5, 1.5, 0.0}, 1.0},
+      {"nothing idle and our own thread held up", {0.0, 0.0, 0.0, 0.0}, 0.0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(spare_cores_beside_one(c.use), c.spare) << c.name;
   }
+}
+
+// Spins on a thread of its own until it has taken seconds of processor
+// time, lowered first when asked, then waits until told to finish (only a
+// running thread's time is counted).
+class SpinningThread {
+ public:
+  SpinningThread(double seconds, bool lowered)
+      : thread_([this, seconds, lowered] {
+          if (lowered) system::lower_this_thread_priority();
+          while (thread_seconds() < seconds) {
+          }
+          spun_ = true;
+          while (!finish_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }) {
+    while (!spun_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~SpinningThread() { finish_ = true; }
+
+ private:
+  static double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+
+  std::atomic<bool> spun_{false};
+  std::atomic<bool> finish_{false};
+  std::jthread thread_;
+};
+
+TEST(SpareCores, TellsTheTimeOfItsOwnLoweredThreads) {
+  const double before = lower_thread_seconds();
+  {
+    const SpinningThread normal(0.3, false);
+    EXPECT_LT(lower_thread_seconds() - before, 0.1) << "a thread at our own priority";
+  }
+  const SpinningThread lowered(0.3, true);
+  // The kernel counts in ticks of 10 ms.
+  EXPECT_GE(lower_thread_seconds() - before, 0.25);
 }
 
 }  // namespace
