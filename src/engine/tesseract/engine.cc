@@ -401,7 +401,8 @@ class TesseractEngine final : public TextEngine {
   static bool may_be_turned(const PageReading& reading, const PreparedPage& prepared) {
     if (!prepared.text_height) return false;
     return reading.mean_confidence() < kConfidentReading ||
-           reading.characters() < kReadShare * static_cast<double>(prepared.text_pieces);
+           reading.characters() < kReadShare * static_cast<double>(prepared.text_pieces) ||
+           reading.reads_as_columns_of_letters();
   }
 
   std::string data_folder_;

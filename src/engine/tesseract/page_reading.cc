@@ -20,6 +20,11 @@
 namespace pellora::apple {
 namespace {
 
+// A page read as "lines" of fewer characters than this on average, over
+// at least this many lines, reads as columns of letters.
+constexpr double kMinCharactersInALine = 3;
+constexpr std::size_t kMinLinesForColumnsOfLetters = 4;
+
 // Leftover text is mostly noise, check boxes and scraps of rules; what is
 // read there is kept only when read with at least this confidence.
 constexpr float kMinLeftoverConfidence = 0.7f;
@@ -122,6 +127,11 @@ double PageReading::characters() const noexcept {
 double PageReading::mean_confidence() const noexcept {
   const double read = characters();
   return read > 0 ? weight() / read : 0;
+}
+
+bool PageReading::reads_as_columns_of_letters() const noexcept {
+  return lines.size() >= kMinLinesForColumnsOfLetters &&
+         characters() < kMinCharactersInALine * static_cast<double>(lines.size());
 }
 
 std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout,

@@ -30,6 +30,11 @@ struct PageReading {
   [[nodiscard]] double characters() const noexcept;
   // weight() over characters(); 0 when nothing was read.
   [[nodiscard]] double mean_confidence() const noexcept;
+  // Whether most of what was read came in "lines" of a letter or two (on
+  // average fewer than three characters a line, over four lines or more):
+  // what the layout analysis makes of a page turned a quarter, taking its
+  // lines for columns of letters. Upright lines hold words.
+  [[nodiscard]] bool reads_as_columns_of_letters() const noexcept;
 };
 
 // How the lines of a page are found.
