@@ -50,6 +50,18 @@ struct Detection {
   std::string error;
 };
 
+// The future start(policy) returns: its work on a thread of its own when
+// on_own_thread and a thread can be had, else deferred, done when its
+// result is first wanted.
+template <typename Start>
+auto started(bool on_own_thread, const Start& start) {
+  try {
+    return start(on_own_thread ? std::launch::async : std::launch::deferred);
+  } catch (const std::system_error&) {
+    return start(std::launch::deferred);  // no thread to be had
+  }
+}
+
 // The page turned, its ink with it.
 struct UprightPage {
   PixHandle image;
@@ -167,11 +179,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
         return ink ? ruled_lines(ink.get(), height) : PixHandle();
       });
     };
-    try {
-      rules = find_rules(readers.helpers() > 0 ? std::launch::async : std::launch::deferred);
-    } catch (const std::system_error&) {
-      rules = find_rules(std::launch::deferred);  // no thread to be had
-    }
+    rules = started(readers.helpers() > 0, find_rules);
   }
   // The detector's input and its lines, found on another core while the
   // analysis's lines are read (the input outlives the detection).
@@ -203,12 +211,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
                            : Detection{{}, std::move(boxes.error())};
             });
           };
-          try {
-            detection =
-                detect(system::page_threads() > 1 ? std::launch::async : std::launch::deferred);
-          } catch (const std::system_error&) {
-            detection = detect(std::launch::deferred);  // no thread to be had
-          }
+          detection = started(system::page_threads() > 1, detect);
           detected = true;
         }
       }
