@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/tesseract/detected_lines.h"
+#include "engine/tesseract/ink_fitting.h"
 #include "engine/tesseract/leftover_text.h"
 #include "engine/tesseract/line_images.h"
 #include "engine/tesseract/line_readers.h"
@@ -79,29 +80,12 @@ UprightPage turned(const PreparedPage& prepared, int quarter_turns) {
           prepared.frame.turned(quarter_turns)};
 }
 
-// The ink inside box, or box itself where it holds none.
-PixelBox fitted(Pix* ink, PixelBox box) {
-  const BoxHandle inside(boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top));
-  Box* found_box = nullptr;
-  const bool clipped =
-      inside && pixClipBoxToForeground(ink, inside.get(), nullptr, &found_box) == 0;
-  const BoxHandle found(found_box);
-  if (clipped && found) {
-    l_int32 x, y, w, h;
-    boxGetGeometry(found.get(), &x, &y, &w, &h);
-    box = {x, y, x + w, y + h};
-  }
-  return box;
-}
-
 // The reading with every word's box, and every line's, shrunk to the ink
-// it holds. The recognizer's word boxes now and then take in a line's
-// full depth or a scrap of the line below, and not the same way on a
-// page and on the same page turned; the ink is the same either way.
-PageReading fitted_to_ink(PageReading reading, Pix* ink) {
+// it holds (ink_fitting.h).
+PageReading fitted_to_ink(PageReading reading, Pix* ink, Pix* image) {
   for (RecognizedLine& line : reading.lines) {
-    line.text.fit_word_boxes([ink](PixelBox box) { return fitted(ink, box); });
-    line.box = united(fitted(ink, line.box), line.text.words_box());
+    line.text.fit_word_boxes([ink, image](PixelBox box) { return ink_box(ink, image, box); });
+    line.box = united(ink_box(ink, nullptr, line.box), line.text.words_box());
   }
   return reading;
 }
@@ -235,7 +219,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     reading.lines = in_line_order(std::move(reading.lines), finding.right_to_left);
   }
   if (band || detected || !prepared.text_height) {
-    return fitted_to_ink(std::move(reading), page.binary.get());
+    return fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
   }
 
   // Text the analysis left out is looked for where no line was read: also
@@ -267,7 +251,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   } else {
     insert_in_reading_order(reading.lines, std::move(found));
   }
-  return fitted_to_ink(std::move(reading), page.binary.get());
+  return fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
 }
 
 }  // namespace pellora::apple
