@@ -350,6 +350,7 @@ class TesseractEngine final : public TextEngine {
     }
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();
+    reading.drop_disowned_lines();
 
     std::vector<Ref<VNRecognizedTextObservation>> observations;
     observations.reserve(reading.lines.size());

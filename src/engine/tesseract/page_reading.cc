@@ -130,6 +130,12 @@ bool PageReading::reads_as_columns_of_letters() const noexcept {
          characters() < kMinCharactersInALine * static_cast<double>(lines.size());
 }
 
+void PageReading::drop_disowned_lines() {
+  std::erase_if(lines, [](const RecognizedLine& line) {
+    return line.confidence < kMinReportedConfidence;
+  });
+}
+
 std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout,
                                                   LineReaders& readers,
                                                   const PreparedPage& prepared, int quarter_turns,

@@ -35,7 +35,16 @@ struct PageReading {
   // what the layout analysis makes of a page turned a quarter, taking its
   // lines for columns of letters. Upright lines hold words.
   [[nodiscard]] bool reads_as_columns_of_letters() const noexcept;
+  // Leaves out the lines the recognizer itself disowns: read with a
+  // confidence below kMinReportedConfidence.
+  void drop_disowned_lines();
 };
+
+// What the recognizer reads with less confidence than this is not text:
+// a barcode's bars, a dashed rule, handwriting or a photograph's texture
+// made into a few letters. On the measuring pages no line below it held a
+// word read right.
+inline constexpr float kMinReportedConfidence = 0.1f;
 
 // How the lines of a page are found.
 struct LineFinding {

@@ -1,4 +1,5 @@
-// How a page's reading tells it may have been read on its side.
+// How a page's reading tells it may have been read on its side, and which
+// of its lines are no text.
 #include "engine/tesseract/page_reading.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ TEST(PageReading, TellsColumnsOfLettersFromLinesOfWords) {
   for (const Case& c : cases) {
     EXPECT_EQ(reading_of(c.lines).reads_as_columns_of_letters(), c.columns_of_letters) << c.name;
   }
+}
+
+TEST(PageReading, DropsOnlyTheLinesTheRecognizerDisowns) {
+  PageReading reading = reading_of({"ee", "Total", "oe", "Date", "Paid"});
+  const float confidences[] = {0.0f, 0.1f, 0.0999f, 0.35f, 1.0f};
+  for (std::size_t i = 0; i < reading.lines.size(); ++i) {
+    reading.lines[i].confidence = confidences[i];
+  }
+  reading.drop_disowned_lines();
+  std::vector<std::string> kept;
+  for (const RecognizedLine& line : reading.lines) kept.push_back(line.text.text());
+  EXPECT_EQ(kept, (std::vector<std::string>{"Total", "Date", "Paid"}));
 }
 
 }  // namespace
