@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/tesseract/dot_print.h"
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/single_line.h"
@@ -75,10 +76,19 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   };
   PixHandle binary = ink_of(page.get());
   if (!binary) return no_memory();
+  // Dot print is read with its dots joined into strokes. The ascenders of
+  // its capitals-heavy monospace letters do not tell which way up it is.
+  const std::optional<int> pitch = dot_pitch(binary.get());
+  if (pitch) {
+    page = joined_dots(page.get(), binary.get(), *pitch);
+    if (!page) return no_memory();
+    binary = ink_of(page.get());
+    if (!binary) return no_memory();
+  }
   std::optional<TextSize> text = measure_text(binary.get());
   PageFrame turned_frame = frame;
   bool upright_by_ink = false;
-  if (turning == InkTurning::kUpright) {
+  if (turning == InkTurning::kUpright && !pitch) {
     const std::optional<int> turns =
         quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
     if (turns && *turns != 0) {

@@ -271,6 +271,34 @@ TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
   EXPECT_EQ(lines[2].text, "BOULDER, CO 80302");
 }
 
+TEST_F(PagePreparationTest, ReadsFadedDotPrint) {
+  // The prose's title and first lines as a worn dot-matrix ribbon prints
+  // them: grey dots 2 pixels square, 4 apart. Each dot is a speck of its
+  // own; read as they are, the specks make no text.
+  const PixHandle prose = fixture_pix("english_prose_300dpi.png");
+  ASSERT_TRUE(prose);
+  const BoxHandle top(boxCreate(0, 200, 2480, 420));
+  const PixHandle ink(pixConvertTo1(prose.get(), 128));
+  ASSERT_TRUE(ink);
+  const PixHandle lines(pixClipRectangle(ink.get(), top.get(), nullptr));
+  ASSERT_TRUE(lines);
+  PixHandle dots(pixCreate(pixGetWidth(lines.get()), pixGetHeight(lines.get()), 1));
+  ASSERT_TRUE(dots);
+  for (int y = 0; y < pixGetHeight(dots.get()); y += 4) {
+    for (int x = 0; x < pixGetWidth(dots.get()); x += 4) {
+      l_uint32 inked = 0;
+      pixGetPixel(lines.get(), x + 1, y + 1, &inked);
+      if (inked != 0) pixRasterop(dots.get(), x, y, 2, 2, PIX_SET, nullptr, 0, 0);
+    }
+  }
+  const PixHandle page(pixConvert1To8(nullptr, dots.get(), 255, 110));
+  ASSERT_TRUE(page);
+  const auto read_lines = read(page.get());
+  ASSERT_GE(read_lines.size(), 2u);
+  EXPECT_EQ(read_lines[0].text, "The Ferry at Hollin Reach");
+  EXPECT_NE(read_lines[1].text.find("century"), std::string::npos) << read_lines[1].text;
+}
+
 TEST_F(PagePreparationTest, StraightensASlantedPageAndSlantsItsQuadsWithTheText) {
   const PixHandle upright = fixture_pix("tesseract_english.png");
   // Turned 3 degrees clockwise inside a larger white page.
