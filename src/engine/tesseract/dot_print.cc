@@ -104,7 +104,10 @@ Neighbours neighbours_of(const std::vector<PixelBox>& dots, int reach) {
 
 std::optional<int> dot_pitch(Pix* binary) {
   if (binary == nullptr || pixGetDepth(binary) != 1) return std::nullopt;
-  const std::vector<PixelBox> pieces = component_boxes(binary);
+  // Specks of a pixel are left out: a faded ribbon and a scanner's noise
+  // leave them among dots and letters alike.
+  std::vector<PixelBox> pieces = component_boxes(binary);
+  std::erase_if(pieces, [](const PixelBox& piece) { return side(piece) < kMinDotSide; });
   if (pieces.size() < kMinDots) return std::nullopt;
   std::vector<int> sides;
   sides.reserve(pieces.size());

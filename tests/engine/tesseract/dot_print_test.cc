@@ -40,6 +40,17 @@ TEST(DotPitch, FindsThePitchOfDotPrintAndOfNothingElse) {
   ASSERT_TRUE(prose);
   const PixHandle fine_dots = dotted(prose.get(), 4, 3);
   const PixHandle coarse_dots = dotted(prose.get(), 6, 4);
+  // The same among a scanner's specks of a pixel, a third as many as the
+  // dots.
+  PixHandle speckled(pixCopy(nullptr, fine_dots.get()));
+  ASSERT_TRUE(speckled);
+  std::mt19937 speck_random(11);
+  std::uniform_int_distribution<int> speck_x(0, pixGetWidth(speckled.get()) - 1);
+  std::uniform_int_distribution<int> speck_y(0, pixGetHeight(speckled.get()) - 1);
+  const std::size_t dot_count = component_boxes(fine_dots.get()).size();
+  for (std::size_t i = 0; i < dot_count / 3; ++i) {
+    pixSetPixel(speckled.get(), speck_x(speck_random), speck_y(speck_random), 1);
+  }
   // Prose beside a halftone picture: a screen of dots as many as the
   // letters' pieces several times over.
   PixHandle with_picture(pixCopy(nullptr, prose.get()));
@@ -81,6 +92,7 @@ TEST(DotPitch, FindsThePitchOfDotPrintAndOfNothingElse) {
   } cases[] = {
       {"prose printed in dots 4 pixels apart", fine_dots.get(), 4},
       {"prose printed in larger dots 6 pixels apart", coarse_dots.get(), 6},
+      {"prose printed in dots among specks", speckled.get(), 4},
       {"prose in solid strokes", prose.get(), std::nullopt},
       {"small print at a low resolution", small_print.get(), std::nullopt},
       {"rows of letters all alike", blocks.get(), std::nullopt},
