@@ -108,7 +108,7 @@ std::optional<int> dot_pitch(Pix* binary) {
   // leave them among dots and letters alike.
   std::vector<PixelBox> pieces = component_boxes(binary);
   std::erase_if(pieces, [](const PixelBox& piece) { return side(piece) < kMinDotSide; });
-  if (pieces.size() < kMinDots) return std::nullopt;
+  if (pieces.size() < kMinDots || pieces.size() > kMaxDotPrintPieces) return std::nullopt;
   std::vector<int> sides;
   sides.reserve(pieces.size());
   for (const PixelBox& piece : pieces) sides.push_back(side(piece));

@@ -111,6 +111,24 @@ TEST(DotPitch, FindsThePitchOfDotPrintAndOfNothingElse) {
   }
 }
 
+TEST(DotPitch, LooksAtNoPageOfMorePiecesThanItsLimit) {
+  // A screen of dots 2 pixels square, 4 apart: exactly the limit's count,
+  // then one dot more.
+  constexpr int kColumns = 1000;
+  constexpr int kRows = static_cast<int>(kMaxDotPrintPieces / kColumns);
+  static_assert(static_cast<std::size_t>(kColumns) * kRows == kMaxDotPrintPieces);
+  PixHandle screen(pixCreate(4 * kColumns + 4, 4 * kRows, 1));
+  ASSERT_TRUE(screen);
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      pixRasterop(screen.get(), 4 * column, 4 * row, 2, 2, PIX_SET, nullptr, 0, 0);
+    }
+  }
+  EXPECT_EQ(dot_pitch(screen.get()), 4);
+  pixRasterop(screen.get(), 4 * kColumns, 0, 2, 2, PIX_SET, nullptr, 0, 0);
+  EXPECT_EQ(dot_pitch(screen.get()), std::nullopt);
+}
+
 TEST(JoinedDots, JoinsTheDotsOfAStrokeWhateverTheirShade) {
   // A stroke of ten dots, 3 pixels square and 4 apart.
   PixHandle stroke(pixCreate(60, 20, 1));
