@@ -52,6 +52,21 @@ PixHandle fixture_pix(std::string_view name) {
   return pix;
 }
 
+PixHandle dot_printed(Pix* binary, int pitch, int dot) {
+  const int width = pixGetWidth(binary);
+  const int height = pixGetHeight(binary);
+  PixHandle dots(pixCreate(width, height, 1));
+  if (!dots) return dots;
+  for (int y = 0; y < height; y += pitch) {
+    for (int x = 0; x < width; x += pitch) {
+      l_uint32 inked = 0;
+      pixGetPixel(binary, x + dot / 2, y + dot / 2, &inked);
+      if (inked != 0) pixRasterop(dots.get(), x, y, dot, dot, PIX_SET, nullptr, 0, 0);
+    }
+  }
+  return dots;
+}
+
 std::vector<ReadLine> lines_of(const EnginePerformResult& run) {
   std::vector<ReadLine> lines;
   EXPECT_TRUE(run.succeeded) << run.error.value_or("(no description)");

@@ -43,6 +43,10 @@ struct ReadLine {
 // The file name of tests/data as a Leptonica image; a file that cannot be
 // read fails the test and gives null.
 [[nodiscard]] apple::PixHandle fixture_pix(std::string_view name);
+// The ink of binary (one bit a pixel, ink set) as a dot-matrix head prints
+// it: a dot of dot x dot pixels at each point of a grid pitch pixels wide
+// whose dot's centre falls on the ink. Null when Leptonica cannot allocate.
+[[nodiscard]] apple::PixHandle dot_printed(Pix* binary, int pitch, int dot);
 
 // The lines of a successful run; a failed run or a missing results array
 // is a test failure and gives none.

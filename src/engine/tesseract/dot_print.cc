@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
-#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +47,8 @@ constexpr double kMaxPitchTimes = 3;
 
 int side(const PixelBox& box) { return std::max(box.right - box.left, box.bottom - box.top); }
 
-int median(std::vector<int> values) {
+template <typename T>
+T median(std::vector<T> values) {
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
@@ -136,11 +136,8 @@ std::optional<int> dot_pitch(Pix* binary) {
   }
 
   const int reach = static_cast<int>(std::ceil(kMaxPitchTimes * dot_side * kNearPitches));
-  Neighbours neighbours = neighbours_of(dots, reach);
-  std::vector<double> nearest = neighbours.nearest;
-  const auto middle = nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2);
-  std::nth_element(nearest.begin(), middle, nearest.end());
-  const double pitch = *middle;
+  const Neighbours neighbours = neighbours_of(dots, reach);
+  const double pitch = median(neighbours.nearest);
   if (pitch > kMaxPitchTimes * dot_side) return std::nullopt;
   const auto within_reach = [pitch](const std::vector<double>& distances) {
     return static_cast<std::size_t>(std::ranges::count_if(

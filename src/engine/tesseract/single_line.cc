@@ -15,15 +15,15 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
   const int width = pixGetWidth(binary);
   const int height = pixGetHeight(binary);
   if (width < kStripAspect * height) return std::nullopt;
-  Numa* counts = pixCountPixelsByRow(binary, nullptr);
-  if (counts == nullptr) return std::nullopt;
+  const NumaHandle counts(pixCountPixelsByRow(binary, nullptr));
+  if (!counts) return std::nullopt;
   int first = -1;
   int last = -1;
   int gap = 0;
   bool split = false;
   for (int row = 0; row < height && !split; ++row) {
     l_int32 inked = 0;
-    numaGetIValue(counts, row, &inked);
+    numaGetIValue(counts.get(), row, &inked);
     if (inked == 0) {
       if (first >= 0) ++gap;
       continue;
@@ -33,7 +33,6 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
     last = row;
     gap = 0;
   }
-  numaDestroy(&counts);
   if (split || first < 0) return std::nullopt;
   return PixelBox{0, first, width, last + 1};
 }

@@ -4,10 +4,9 @@
 // into marks (text_size.h); both are told from the line's band of ink.
 #pragma once
 
-#include <leptonica/allheaders.h>
-
 #include <optional>
 
+#include "engine/leptonica/leptonica.h"
 #include "engine/tesseract/page_frame.h"
 
 namespace pellora::apple {

@@ -12,23 +12,6 @@
 namespace pellora::apple {
 namespace {
 
-// binary's ink as a dot-matrix head prints it: a dot of dot x dot pixels
-// at each point of a grid pitch pixels wide that falls on the ink.
-PixHandle dotted(Pix* binary, int pitch, int dot) {
-  const int width = pixGetWidth(binary);
-  const int height = pixGetHeight(binary);
-  PixHandle dots(pixCreate(width, height, 1));
-  if (!dots) return dots;
-  for (int y = 0; y < height; y += pitch) {
-    for (int x = 0; x < width; x += pitch) {
-      l_uint32 inked = 0;
-      pixGetPixel(binary, x + dot / 2, y + dot / 2, &inked);
-      if (inked != 0) pixRasterop(dots.get(), x, y, dot, dot, PIX_SET, nullptr, 0, 0);
-    }
-  }
-  return dots;
-}
-
 // The prose fixture's ink, one bit a pixel.
 PixHandle prose_ink() {
   const PixHandle prose = testing::fixture_pix("english_prose_300dpi.png");
@@ -38,8 +21,8 @@ PixHandle prose_ink() {
 TEST(DotPitch, FindsThePitchOfDotPrintAndOfNothingElse) {
   const PixHandle prose = prose_ink();
   ASSERT_TRUE(prose);
-  const PixHandle fine_dots = dotted(prose.get(), 4, 3);
-  const PixHandle coarse_dots = dotted(prose.get(), 6, 4);
+  const PixHandle fine_dots = testing::dot_printed(prose.get(), 4, 3);
+  const PixHandle coarse_dots = testing::dot_printed(prose.get(), 6, 4);
   // The same among a scanner's specks of a pixel, a third as many as the
   // dots.
   PixHandle speckled(pixCopy(nullptr, fine_dots.get()));
@@ -58,7 +41,7 @@ TEST(DotPitch, FindsThePitchOfDotPrintAndOfNothingElse) {
   PixHandle screen(pixCreate(pixGetWidth(prose.get()), pixGetHeight(prose.get()), 1));
   ASSERT_TRUE(screen);
   pixSetAll(screen.get());
-  const PixHandle halftone = dotted(screen.get(), 5, 3);
+  const PixHandle halftone = testing::dot_printed(screen.get(), 5, 3);
   ASSERT_TRUE(halftone);
   pixRasterop(with_picture.get(), 1300, 900, 1100, 800, PIX_SRC, halftone.get(), 0, 0);
   // Small print at a low resolution: its letters' pieces as small as dots.

@@ -282,15 +282,8 @@ TEST_F(PagePreparationTest, ReadsFadedDotPrint) {
   ASSERT_TRUE(ink);
   const PixHandle lines(pixClipRectangle(ink.get(), top.get(), nullptr));
   ASSERT_TRUE(lines);
-  PixHandle dots(pixCreate(pixGetWidth(lines.get()), pixGetHeight(lines.get()), 1));
+  const PixHandle dots = testing::dot_printed(lines.get(), 4, 2);
   ASSERT_TRUE(dots);
-  for (int y = 0; y < pixGetHeight(dots.get()); y += 4) {
-    for (int x = 0; x < pixGetWidth(dots.get()); x += 4) {
-      l_uint32 inked = 0;
-      pixGetPixel(lines.get(), x + 1, y + 1, &inked);
-      if (inked != 0) pixRasterop(dots.get(), x, y, 2, 2, PIX_SET, nullptr, 0, 0);
-    }
-  }
   const PixHandle page(pixConvert1To8(nullptr, dots.get(), 255, 110));
   ASSERT_TRUE(page);
   const auto read_lines = read(page.get());
