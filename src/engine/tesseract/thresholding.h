@@ -31,7 +31,11 @@ using LevelCounts = std::array<std::int64_t, 256>;
 [[nodiscard]] NumaHandle grey_histogram(Pix* grey, int threads);
 
 // image thresholded at Otsu's threshold over the whole image, one bit a
-// pixel, set where it is dark. Null when Leptonica cannot allocate it.
+// pixel, set where it is dark: Leptonica's pick among the splits that
+// score nearly as well as the best (the least counted shade), or the best
+// split itself where that pick keeps less than three quarters of the print
+// the best finds (blurred print, whose light strokes it would lose). Null
+// when Leptonica cannot allocate it.
 [[nodiscard]] PixHandle dark_of(Pix* image);
 
 // Whether more than half of binary's pixels are set.
