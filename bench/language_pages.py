@@ -5,7 +5,9 @@ single text line, drawn by `text2image` (Debian's tesseract-ocr tools) from
 fonts Debian ships, black on white. Pages are drawn at 300 dpi; the pages of
 every third language and the lines of every other one are drawn at 300 dpi
 and scaled down to 150 dpi, grey at the edges as a scan is. The request still
-says 300 dpi, as hosts send; pHYs tells the true resolution.
+says 300 dpi, as hosts send; pHYs tells the true resolution. Each page also
+comes scanned (NAME_scan): at 165 dpi, turned 0.8 degrees, blurred, with
+seeded noise and its greys spread, as a page from a book scanner.
 
 The prose was written for this set. `text2image` reflows what does not fit,
 and drops words its font cannot draw: the page is checked to carry every
@@ -139,12 +141,17 @@ RENDER_DPI = 300
 POINTS = 12
 MARGIN = 60  # white border around the ink, in pixels at the rendering resolution
 FOLDER = "languages"
+# The scanned copy of each page: set at about 165 dpi, turned under a
+# degree, blurred and speckled as a book page from a flatbed scanner, so
+# close that no empty row parts its lines.
+SCAN_DPI = 165
+SCAN_SKEW = 0.8
 
 
 def page_list(maker):
     """(folder, name, maker, index) for every page of the kind: a page and a line a language."""
     return [(FOLDER, f"{code}_{shape}", maker, index)
-            for index, code in enumerate(LANGUAGES) for shape in ("page", "line")]
+            for index, code in enumerate(LANGUAGES) for shape in ("page", "line", "scan")]
 
 
 def render(lines, font, scratch):
@@ -193,16 +200,25 @@ def make_language_page(output, name, index, convert):
     code = list(LANGUAGES)[index]
     page_font, line_font, page_lines, line = LANGUAGES[code]
     single = name.endswith("_line")
+    scan = name.endswith("_scan")
     lines, font = ([line], line_font) if single else (page_lines, page_font)
-    dpi = 150 if (index % 2 == 1 if single else index % 3 == 1) else RENDER_DPI
+    if scan:
+        dpi = SCAN_DPI
+    else:
+        dpi = 150 if (index % 2 == 1 if single else index % 3 == 1) else RENDER_DPI
     folder = os.path.join(output, FOLDER)
     out_png = os.path.join(folder, name + ".png")
     with tempfile.TemporaryDirectory() as scratch:
         tif = render(lines, font, scratch)
         scale = MARGIN * dpi // RENDER_DPI
         command = [convert, tif, "-trim", "+repage", "-colorspace", "Gray", "-depth", "8"]
+        if scan:
+            command += ["-background", "white", "-rotate", f"{SCAN_SKEW:g}", "+repage"]
         if dpi != RENDER_DPI:
             command += ["-filter", "Triangle", "-resize", f"{100 * dpi / RENDER_DPI:g}%"]
+        if scan:
+            command += ["-blur", "0x0.7", "-seed", f"{index + 1}", "-attenuate", "0.6",
+                        "+noise", "Gaussian", "-level", "8%,96%"]
         command += ["-bordercolor", "white", "-border", f"{scale}",
                     "-units", "PixelsPerInch", "-density", f"{dpi}",
                     "-define", "png:exclude-chunk=date,time", "PNG:" + out_png]
@@ -214,9 +230,11 @@ def make_language_page(output, name, index, convert):
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(folder, name + ".langs"), "w") as f:
         f.write(code + "\n")
-    kind = f"{code} {'line' if single else 'page'}, {font}"
+    kind = f"{code} {'line' if single else 'scan' if scan else 'page'}, {font}"
     meta = {"dpi": 300, "true_dpi": dpi, "phys": "true", "kind": kind, "colour": "gray",
-            "skew": 0.0, "effects": [], "words": sum(len(t.split()) for t in lines),
+            "skew": SCAN_SKEW if scan else 0.0,
+            "effects": ["blur", "noise"] if scan else [],
+            "words": sum(len(t.split()) for t in lines),
             "stamps": []}
     with open(os.path.join(folder, name + ".meta.json"), "w") as f:
         json.dump(meta, f, indent=1)

@@ -42,8 +42,9 @@ resolution it imitates. Its folders:
                 by a halftone screen of dots, two fields far apart on one line
                 (Name, Date) and typed values sitting on their rules, 100 to 300 dpi.
   languages/    for every language the helper maps, a page of five lines of
-                prose and a single line, drawn by text2image at 300 dpi (some
-                scaled to 150 dpi); transcriptions and NAME.langs, no word
+                prose, the same page as if scanned, and a single line, drawn by
+                text2image at 300 dpi (some scaled to 150 dpi, the scans to 165
+                dpi); transcriptions and NAME.langs, no word
                 boxes (see bench/language_pages.py).
 
 Each page NAME.png comes with NAME.words.json (every word's quad, corners
