@@ -14,8 +14,21 @@ PixelBox united(PixelBox a, PixelBox b) noexcept {
 PageFrame::PageFrame(std::size_t raster_width, std::size_t raster_height) noexcept
     : raster_width_(static_cast<double>(raster_width)),
       raster_height_(static_cast<double>(raster_height)),
+      region_width_(raster_width_),
+      region_height_(raster_height_),
       turned_width_(raster_width_),
       turned_height_(raster_height_) {}
+
+PageFrame PageFrame::cut_to(PixelBox region) const noexcept {
+  PageFrame frame = *this;
+  frame.region_left_ = region.left;
+  frame.region_top_ = region.top;
+  frame.region_width_ = region.right - region.left;
+  frame.region_height_ = region.bottom - region.top;
+  frame.turned_width_ = frame.region_width_;
+  frame.turned_height_ = frame.region_height_;
+  return frame;
+}
 
 PageFrame PageFrame::scaled(double factor) const noexcept {
   PageFrame frame = *this;
@@ -51,18 +64,22 @@ PageFrame::Point PageFrame::to_raster(Point p) const noexcept {
     p = {cx + dx * cosine + dy * sine, cy - dx * sine + dy * cosine};
   }
   p = {(p.x - pad_) / scale_, (p.y - pad_) / scale_};
-  // Undo the quarter turns, in raster pixels: turning clockwise takes the
-  // raster's point (x, y) to (height - y, x).
+  // Undo the quarter turns, in the region's pixels: turning clockwise
+  // takes the region's point (x, y) to (height - y, x).
   switch (quarter_turns_) {
     case 1:
-      return {p.y, raster_height_ - p.x};
+      p = {p.y, region_height_ - p.x};
+      break;
     case 2:
-      return {raster_width_ - p.x, raster_height_ - p.y};
+      p = {region_width_ - p.x, region_height_ - p.y};
+      break;
     case 3:
-      return {raster_width_ - p.y, p.x};
+      p = {region_width_ - p.y, p.x};
+      break;
     default:
-      return p;
+      break;
   }
+  return {p.x + region_left_, p.y + region_top_};
 }
 
 std::array<CGPoint, 4> PageFrame::normalized_corners(PixelBox box) const noexcept {

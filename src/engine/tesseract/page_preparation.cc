@@ -52,6 +52,46 @@ std::optional<double> words_height(Pix* binary, std::optional<double> measured) 
   return kWordsInBand * band_height;
 }
 
+// Blank kept around the ink when the rest is cut away: the layout
+// analysis wants a margin, and the line crops their padding. In words'
+// heights, and at least this many pixels.
+constexpr double kBlankKeptInWords = 2;
+constexpr int kMinBlankKept = 10;
+
+// The region of binary holding its ink and a margin of blank, when that
+// leaves out at least this share of binary. Cutting changes the shares of
+// ink and ground that thresholds are chosen from, and costs a copy of the
+// page: it is worth it where most of a page is blank.
+constexpr double kMinBlankShareCut = 0.5;
+
+std::optional<PixelBox> inked_region(Pix* binary, double text_height) {
+  Box* found = nullptr;
+  if (pixClipBoxToForeground(binary, nullptr, nullptr, &found) != 0) return std::nullopt;
+  const BoxHandle ink(found);
+  if (!ink) return std::nullopt;
+  l_int32 x = 0;
+  l_int32 y = 0;
+  l_int32 w = 0;
+  l_int32 h = 0;
+  boxGetGeometry(ink.get(), &x, &y, &w, &h);
+  const int margin =
+      std::max(kMinBlankKept, static_cast<int>(std::lround(kBlankKeptInWords * text_height)));
+  const int width = pixGetWidth(binary);
+  const int height = pixGetHeight(binary);
+  const PixelBox region{std::max(0, x - margin), std::max(0, y - margin),
+                        std::min(width, x + w + margin), std::min(height, y + h + margin)};
+  const double kept = static_cast<double>(region.right - region.left) *
+                      static_cast<double>(region.bottom - region.top);
+  if (kept > (1 - kMinBlankShareCut) * static_cast<double>(width) * height) return std::nullopt;
+  return region;
+}
+
+PixHandle cut(Pix* image, const PixelBox& region) {
+  const BoxHandle box(boxCreate(region.left, region.top, region.right - region.left,
+                                region.bottom - region.top));
+  return box ? PixHandle(pixClipRectangle(image, box.get(), nullptr)) : PixHandle();
+}
+
 int resolution_for(std::optional<double> text_height, std::optional<double> declared_ppi,
                    double scale) {
   std::optional<double> resolution;
@@ -86,7 +126,20 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     if (!binary) return no_memory();
   }
   std::optional<TextSize> text = measure_text(binary.get());
-  PageFrame turned_frame = frame;
+  // The blank around text to be scaled up is cut away: every later step,
+  // scaling first, works on fewer pixels (a screenshot's few lines in a
+  // corner, a label on a wide scan).
+  PageFrame cut_frame = frame;
+  if (text && scale_for(page.get(), text->height) > 1) {
+    if (const std::optional<PixelBox> region = inked_region(binary.get(), text->height)) {
+      page = cut(page.get(), *region);
+      if (!page) return no_memory();
+      binary = cut(binary.get(), *region);
+      if (!binary) return no_memory();
+      cut_frame = frame.cut_to(*region);
+    }
+  }
+  PageFrame turned_frame = cut_frame;
   bool upright_by_ink = false;
   if (turning == InkTurning::kUpright && !pitch) {
     const std::optional<int> turns =
@@ -96,7 +149,7 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
       if (!page) return no_memory();
       binary.reset(pixRotateOrth(binary.get(), *turns));
       if (!binary) return no_memory();
-      turned_frame = frame.turned(*turns);
+      turned_frame = cut_frame.turned(*turns);
       if (*turns % 2 == 1) text = measure_text(binary.get());
     }
     upright_by_ink = turns.has_value();

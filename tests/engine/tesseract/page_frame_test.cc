@@ -78,6 +78,11 @@ TEST(PageFrame, TakesEachStepBackToTheRaster) {
        {{{1000, 500}, {900, 500}, {900, 450}, {1000, 450}}}},
       {"in a border of 10 pixels", raster.straightened(10, 0), {10, 10, 110, 60},
        {{{0, 0}, {100, 0}, {100, 50}, {0, 50}}}},
+      {"cut to a region: moved by its corner", raster.cut_to({200, 100, 600, 400}),
+       {0, 0, 100, 50}, {{{200, 100}, {300, 100}, {300, 150}, {200, 150}}}},
+      {"cut, scaled and turned a quarter: turned within the region",
+       raster.cut_to({200, 100, 600, 400}).scaled(2).turned(1), {0, 0, 50, 100},
+       {{{200, 400}, {200, 375}, {250, 375}, {250, 400}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,7 +102,7 @@ TEST(PageFrame, UndoesAClockwiseRotationAboutTheBorderedCentre) {
 
 // The frame follows what Leptonica does to the page: a mark drawn on a
 // raster is found, after the engine's steps, where the frame says.
-TEST(PageFrame, AgreesWithLeptonicasScalingTurningAndRotation) {
+TEST(PageFrame, AgreesWithLeptonicasCuttingScalingTurningAndRotation) {
   constexpr int kWidth = 300;
   constexpr int kHeight = 200;
   const PixHandle raster(pixCreate(kWidth, kHeight, 8));
@@ -109,7 +114,12 @@ TEST(PageFrame, AgreesWithLeptonicasScalingTurningAndRotation) {
   constexpr int kTurns = 3;
   constexpr int kPad = 60;
   const double radians = 4 * std::numbers::pi / 180;
-  const PixHandle scaled(pixScale(raster.get(), kScale, kScale));
+  constexpr PixelBox kRegion{20, 100, 280, 190};
+  const BoxHandle region(boxCreate(kRegion.left, kRegion.top, kRegion.right - kRegion.left,
+                                   kRegion.bottom - kRegion.top));
+  const PixHandle cut(pixClipRectangle(raster.get(), region.get(), nullptr));
+  ASSERT_TRUE(cut);
+  const PixHandle scaled(pixScale(cut.get(), kScale, kScale));
   const PixHandle turned(pixRotateOrth(scaled.get(), kTurns));
   const PixHandle bordered(pixAddBorder(turned.get(), kPad, 255));
   const PixHandle rotated(pixRotate(bordered.get(), static_cast<l_float32>(radians),
@@ -123,7 +133,8 @@ TEST(PageFrame, AgreesWithLeptonicasScalingTurningAndRotation) {
   ASSERT_EQ(pixCentroid(dark.get(), nullptr, nullptr, &x, &y), 0);
 
   const PageFrame frame =
-      PageFrame(kWidth, kHeight).scaled(kScale).turned(kTurns).straightened(kPad, radians);
+      PageFrame(kWidth, kHeight).cut_to(kRegion).scaled(kScale).turned(kTurns).straightened(
+          kPad, radians);
   const int px = static_cast<int>(std::lround(x));
   const int py = static_cast<int>(std::lround(y));
   const auto points = on_raster(frame, {px, py, px, py}, kWidth, kHeight);

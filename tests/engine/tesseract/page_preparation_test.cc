@@ -69,8 +69,9 @@ Point turned(Point p, double width, double height, int quarter_turns) {
 
 // A white grey page with rows of words 10 pixels tall (letters 8 pixels
 // wide, 3 apart) in its top-left corner: text the engine wants four times
-// larger.
-PixHandle page_of_small_words(int width, int height) {
+// larger. With reaching_corners, a word also in its bottom-right corner,
+// so that no blank lies around the page's ink.
+PixHandle page_of_small_words(int width, int height, bool reaching_corners = true) {
   PixHandle page(pixCreate(width, height, 8));
   if (!page) return page;
   pixSetAll(page.get());
@@ -80,6 +81,12 @@ PixHandle page_of_small_words(int width, int height) {
         pixRasterop(page.get(), 20 + 70 * word + 11 * letter, 20 + 25 * row, 8, 10, PIX_CLR,
                     nullptr, 0, 0);
       }
+    }
+  }
+  if (reaching_corners) {
+    for (int letter = 0; letter < 5; ++letter) {
+      pixRasterop(page.get(), width - 55 + 11 * letter, height - 10, 8, 10, PIX_CLR, nullptr, 0,
+                  0);
     }
   }
   return page;
@@ -133,6 +140,46 @@ PixHandle line_of_words_and_marks() {
   return page;
 }
 
+// The small words drawn at (left, top) on a white page: they span
+// left + 20 .. left + 422 and top + 20 .. top + 255.
+PixHandle small_words_on_page(int width, int height, int left, int top) {
+  const PixHandle words = page_of_small_words(500, 300, /*reaching_corners=*/false);
+  PixHandle page(pixCreate(width, height, 8));
+  if (!words || !page) return nullptr;
+  pixSetAll(page.get());
+  pixRasterop(page.get(), left, top, 500, 300, PIX_SRC, words.get(), 0, 0);
+  return page;
+}
+
+TEST(PreparePage, CutsAwayTheBlankAroundTheTextBeforeScalingIt) {
+  // On a page of 2000 x 1500, two words' height (20 px) of blank is kept
+  // around the words (320..722 x 220..455), and the rest scaled up four
+  // times.
+  PixHandle page = small_words_on_page(2000, 1500, 300, 200);
+  ASSERT_TRUE(page);
+  const auto prepared = prepare_page(std::move(page), PageFrame(2000, 1500), std::nullopt);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  EXPECT_EQ(pixGetWidth(prepared->image.get()), 4 * (722 + 20 - 300));
+  EXPECT_EQ(pixGetHeight(prepared->image.get()), 4 * (455 + 20 - 200));
+  // The first letter's box in the prepared image lies on the raster where
+  // the letter was drawn.
+  const auto corners = prepared->frame.normalized_corners({4 * 20, 4 * 20, 4 * 28, 4 * 30});
+  EXPECT_NEAR(corners[0].x * 2000, 320, 1e-6);
+  EXPECT_NEAR((1 - corners[0].y) * 1500, 220, 1e-6);
+  EXPECT_NEAR(corners[2].x * 2000, 328, 1e-6);
+  EXPECT_NEAR((1 - corners[2].y) * 1500, 230, 1e-6);
+}
+
+TEST(PreparePage, KeepsAPageWhoseTextTakesMoreThanHalfOfIt) {
+  // The words and their blank (40..482 x 30..305) are 51 % of 600 x 400.
+  PixHandle page = small_words_on_page(600, 400, 40, 30);
+  ASSERT_TRUE(page);
+  const auto prepared = prepare_page(std::move(page), PageFrame(600, 400), std::nullopt);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  EXPECT_EQ(pixGetWidth(prepared->image.get()), 4 * 600);
+  EXPECT_EQ(pixGetHeight(prepared->image.get()), 4 * 400);
+}
+
 TEST(PreparePage, MeasuresALineWhoseMarksOutnumberItsWordsByItsBand) {
   // Counted by clusters, the line's text is its marks' 6 pixels and would
   // be scaled up four times; its band (rows 54 to 110) tells its size.
@@ -140,7 +187,7 @@ TEST(PreparePage, MeasuresALineWhoseMarksOutnumberItsWordsByItsBand) {
   ASSERT_TRUE(page);
   const auto prepared = prepare_page(std::move(page), PageFrame(1200, 180), std::nullopt);
   ASSERT_TRUE(prepared.has_value()) << prepared.error();
-  EXPECT_EQ(pixGetWidth(prepared->image.get()), 1200);
+  EXPECT_EQ(prepared->frame.scale(), 1);
   ASSERT_TRUE(prepared->text_height.has_value());
   EXPECT_NEAR(*prepared->text_height, 0.8 * 56, 1);
 }
