@@ -40,10 +40,12 @@ constexpr double kReadShare = 0.25;
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
 // that works on one); a page needs this many pieces of ink (about as many
-// characters) before helpers read it too.
+// characters) before helpers read it too. A helper loads while the page's
+// lines are found, and three or four lines to share pay for it: a
+// screenshot's ten lines (380 pieces) read in 0.50 s instead of 0.63.
 constexpr int kMaxRecognizers = PELLORA_MAX_PAGE_THREADS;
 static_assert(kMaxRecognizers >= 1);
-constexpr std::size_t kMinPiecesForHelpers = 400;
+constexpr std::size_t kMinPiecesForHelpers = 150;
 // An idle core counts when it stood idle three quarters of the time.
 constexpr double kSpareCoreRounding = 0.25;
 
