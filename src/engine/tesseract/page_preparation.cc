@@ -40,14 +40,25 @@ constexpr int kMarksForWordsRatio = 3;
 // band also holds the marks above and below them).
 constexpr double kWordsInBand = 0.8;
 
+// The shortest band of ink taken for a line of words when its words
+// cannot be measured: shorter ones are rules and specks.
+constexpr int kMinWordsBand = 5;
+
 // The height of the words of binary (measured as text_size.h measures it),
 // taken from its band of ink instead when it is a single line whose words
-// measured far shorter than its band.
+// measured far shorter than its band, or could not be measured at all: a
+// line cut close, its letters more than a quarter of the image's height,
+// or a line whose words a headline joins into pieces too wide to be taken
+// for characters (Devanagari, Bengali). Then the whole band is taken, not
+// the words' share of it: unmeasured, the line is scaled up the less.
 std::optional<double> words_height(Pix* binary, std::optional<double> measured) {
-  if (!measured) return measured;
   const std::optional<PixelBox> band = single_line_band(binary);
   if (!band) return measured;
   const int band_height = band->bottom - band->top;
+  if (!measured) {
+    if (band_height < kMinWordsBand) return measured;
+    return static_cast<double>(band_height);
+  }
   if (kMarksForWordsRatio * *measured >= band_height) return measured;
   return kWordsInBand * band_height;
 }

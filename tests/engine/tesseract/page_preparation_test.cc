@@ -192,6 +192,42 @@ TEST(PreparePage, MeasuresALineWhoseMarksOutnumberItsWordsByItsBand) {
   EXPECT_NEAR(*prepared->text_height, 0.8 * 56, 1);
 }
 
+TEST(PreparePage, MeasuresALineOfWordsJoinedByTheirHeadlinesByItsBand) {
+  // A strip 600x60 holding five words of a script whose letters hang from
+  // a headline: each word one piece 100 pixels wide and 14 tall (a
+  // headline of two rows over bars 3 pixels wide), too wide to be taken
+  // for characters. Its band (rows 20 to 34) tells its size: 14 pixels,
+  // scaled up to the comfortable 40.
+  PixHandle page(pixCreate(600, 60, 8));
+  ASSERT_TRUE(page);
+  pixSetAll(page.get());
+  for (int word = 0; word < 5; ++word) {
+    const int left = 10 + 115 * word;
+    pixRasterop(page.get(), left, 20, 100, 2, PIX_CLR, nullptr, 0, 0);
+    for (int x = left; x < left + 100; x += 9) {
+      pixRasterop(page.get(), x, 22, 3, 12, PIX_CLR, nullptr, 0, 0);
+    }
+  }
+  const auto prepared = prepare_page(std::move(page), PageFrame(600, 60), std::nullopt);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  ASSERT_TRUE(prepared->text_height.has_value());
+  EXPECT_NEAR(*prepared->text_height, kComfortableTextHeight, 0.01);
+  EXPECT_NEAR(prepared->frame.scale(), kComfortableTextHeight / 14, 1e-5);
+}
+
+TEST(PreparePage, TakesABandOfFewerThanFiveRowsForNoLineOfWords) {
+  for (const int rows : {4, 5}) {
+    SCOPED_TRACE(rows);
+    PixHandle page(pixCreate(600, 60, 8));
+    ASSERT_TRUE(page);
+    pixSetAll(page.get());
+    pixRasterop(page.get(), 10, 20, 580, rows, PIX_CLR, nullptr, 0, 0);
+    const auto prepared = prepare_page(std::move(page), PageFrame(600, 60), std::nullopt);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    EXPECT_EQ(prepared->text_height.has_value(), rows == 5);
+  }
+}
+
 class PagePreparationTest : public testing::RecognizerTest {
  protected:
   static std::vector<ReadLine> read(Pix* page, std::vector<std::string> languages = {"en-US"},
