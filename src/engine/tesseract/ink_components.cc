@@ -17,4 +17,25 @@ std::vector<PixelBox> component_boxes(Pix* binary) {
   return boxes;
 }
 
+BoxHandle leptonica_box(PixelBox box) {
+  return BoxHandle(boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top));
+}
+
+std::optional<PixelBox> ink_bounds(Pix* binary, std::optional<PixelBox> within) {
+  BoxHandle region;
+  if (within) {
+    region = leptonica_box(*within);
+    if (!region) return std::nullopt;
+  }
+  Box* found_box = nullptr;
+  if (pixClipBoxToForeground(binary, region.get(), nullptr, &found_box) != 0) {
+    return std::nullopt;
+  }
+  const BoxHandle found(found_box);
+  if (!found) return std::nullopt;
+  l_int32 x, y, w, h;
+  boxGetGeometry(found.get(), &x, &y, &w, &h);
+  return PixelBox{x, y, x + w, y + h};
+}
+
 }  // namespace pellora::apple

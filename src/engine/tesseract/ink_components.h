@@ -3,6 +3,7 @@
 // them, specks, runs of a rule).
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/leptonica/leptonica.h"
@@ -14,5 +15,14 @@ namespace pellora::apple {
 // pixel, ink set), in Leptonica's order. Empty when there is none or
 // Leptonica cannot allocate them.
 [[nodiscard]] std::vector<PixelBox> component_boxes(Pix* binary);
+
+// Leptonica's box for box; null when Leptonica cannot allocate it.
+[[nodiscard]] BoxHandle leptonica_box(PixelBox box);
+
+// The bounds of the ink of binary (one bit a pixel, ink set) within
+// `within`, or within the whole image. Nothing when there is no ink there
+// or Leptonica cannot allocate the box.
+[[nodiscard]] std::optional<PixelBox> ink_bounds(Pix* binary,
+                                                 std::optional<PixelBox> within = std::nullopt);
 
 }  // namespace pellora::apple

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/thresholding.h"
 
 namespace pellora::apple {
@@ -12,23 +13,6 @@ namespace {
 // Letters without ascenders or descenders fill about half a box's height.
 constexpr int kPlausibleShareNumerator = 1;
 constexpr int kPlausibleShareDenominator = 2;
-
-BoxHandle leptonica_box(PixelBox box) {
-  return BoxHandle(boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top));
-}
-
-// The bounds of the set pixels of binary inside box, offset by origin.
-std::optional<PixelBox> foreground_within(Pix* binary, Box* box, int origin_x, int origin_y) {
-  Box* found_box = nullptr;
-  if (box == nullptr || pixClipBoxToForeground(binary, box, nullptr, &found_box) != 0) {
-    return std::nullopt;
-  }
-  const BoxHandle found(found_box);
-  if (!found) return std::nullopt;
-  l_int32 x, y, w, h;
-  boxGetGeometry(found.get(), &x, &y, &w, &h);
-  return PixelBox{origin_x + x, origin_y + y, origin_x + x + w, origin_y + y + h};
-}
 
 bool plausible(PixelBox found, PixelBox box) {
   const auto spans = [](int part, int whole) {
@@ -46,16 +30,17 @@ std::optional<PixelBox> ink_by_own_threshold(Pix* image, PixelBox box) {
   if (!crop) return std::nullopt;
   const PixHandle ink = ink_of(crop.get());
   if (!ink) return std::nullopt;
-  const BoxHandle whole(boxCreate(0, 0, pixGetWidth(ink.get()), pixGetHeight(ink.get())));
-  return foreground_within(ink.get(), whole.get(), box.left, box.top);
+  const std::optional<PixelBox> found = ink_bounds(ink.get());
+  if (!found) return std::nullopt;
+  return PixelBox{box.left + found->left, box.top + found->top, box.left + found->right,
+                  box.top + found->bottom};
 }
 
 }  // namespace
 
 PixelBox ink_box(Pix* ink, Pix* image, PixelBox box) {
   if (box.right <= box.left || box.bottom <= box.top) return box;
-  const BoxHandle inside = leptonica_box(box);
-  const std::optional<PixelBox> found = foreground_within(ink, inside.get(), 0, 0);
+  const std::optional<PixelBox> found = ink_bounds(ink, box);
   if (found && plausible(*found, box)) return *found;
   if (image != nullptr) {
     if (const std::optional<PixelBox> own = ink_by_own_threshold(image, box)) return *own;

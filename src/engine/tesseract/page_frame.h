@@ -3,10 +3,11 @@
 // The engine prepares the page before recognition: it cuts away the blank
 // around the page's ink, scales the rest so that the text has the size the
 // recognizer reads best, turns it upright by quarter turns, and straightens
-// a small skew by rotating it inside a white border. Every box the recognizer reports is in that prepared image; the
-// frame takes it back to the raster exactly (no rounding) and gives its
-// corners in the text's own order, so on a page turned 180 degrees the
-// text's top-left corner lies near the raster's bottom-right.
+// a small skew by rotating it inside a white border. Every box the
+// recognizer reports is in that prepared image; the frame takes it back to
+// the raster exactly (no rounding) and gives its corners in the text's own
+// order, so on a page turned 180 degrees the text's top-left corner lies
+// near the raster's bottom-right.
 #pragma once
 
 #include <array>
@@ -35,10 +36,11 @@ class PageFrame {
 
   // The frame after each step, in the order the engine takes them:
   // cut to region of the raster (first, if at all; region nonempty and
-  // within the raster), then scaled by factor (> 0), then turned clockwise by quarter_turns (0 to 3)
-  // quarter turns, then given a white border of pad pixels and rotated
-  // clockwise by radians about the bordered image's centre (the centre
-  // Leptonica's rotation uses: half the width and height, rounded down).
+  // within the raster), then scaled by factor (> 0), then turned clockwise
+  // by quarter_turns (0 to 3) quarter turns, then given a white border of
+  // pad pixels and rotated clockwise by radians about the bordered image's
+  // centre (the centre Leptonica's rotation uses: half the width and
+  // height, rounded down).
   [[nodiscard]] PageFrame cut_to(PixelBox region) const noexcept;
   [[nodiscard]] PageFrame scaled(double factor) const noexcept;
   [[nodiscard]] PageFrame turned(int quarter_turns) const noexcept;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/tesseract/dot_print.h"
+#include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/single_line.h"
@@ -76,21 +77,15 @@ constexpr int kMinBlankKept = 10;
 constexpr double kMinBlankShareCut = 0.5;
 
 std::optional<PixelBox> inked_region(Pix* binary, double text_height) {
-  Box* found = nullptr;
-  if (pixClipBoxToForeground(binary, nullptr, nullptr, &found) != 0) return std::nullopt;
-  const BoxHandle ink(found);
+  const std::optional<PixelBox> ink = ink_bounds(binary);
   if (!ink) return std::nullopt;
-  l_int32 x = 0;
-  l_int32 y = 0;
-  l_int32 w = 0;
-  l_int32 h = 0;
-  boxGetGeometry(ink.get(), &x, &y, &w, &h);
   const int margin =
       std::max(kMinBlankKept, static_cast<int>(std::lround(kBlankKeptInWords * text_height)));
   const int width = pixGetWidth(binary);
   const int height = pixGetHeight(binary);
-  const PixelBox region{std::max(0, x - margin), std::max(0, y - margin),
-                        std::min(width, x + w + margin), std::min(height, y + h + margin)};
+  const PixelBox region{std::max(0, ink->left - margin), std::max(0, ink->top - margin),
+                        std::min(width, ink->right + margin),
+                        std::min(height, ink->bottom + margin)};
   const double kept = static_cast<double>(region.right - region.left) *
                       static_cast<double>(region.bottom - region.top);
   if (kept > (1 - kMinBlankShareCut) * static_cast<double>(width) * height) return std::nullopt;
@@ -98,8 +93,7 @@ std::optional<PixelBox> inked_region(Pix* binary, double text_height) {
 }
 
 PixHandle cut(Pix* image, const PixelBox& region) {
-  const BoxHandle box(boxCreate(region.left, region.top, region.right - region.left,
-                                region.bottom - region.top));
+  const BoxHandle box = leptonica_box(region);
   return box ? PixHandle(pixClipRectangle(image, box.get(), nullptr)) : PixHandle();
 }
 
