@@ -22,6 +22,65 @@ constexpr int kMaxGapInLine = 2;
 constexpr double kMaxRowBetweenLines = 0.05;
 constexpr double kMinRowOfALine = 0.5;
 constexpr int kMinRunsOfSeveralLines = 3;
+// Lines set close on a slanted page run into each other's rows across the
+// page's width, but not within a stretch of it: the band is also looked at
+// in stretches this many times its height wide, and when at least half of
+// the stretches that hold ink show several lines, it holds several lines.
+// A stretch of a single line two heights wide holds a few characters, too
+// many for their marks to look like lines of their own.
+constexpr int kStretchInBands = 2;
+
+// How many runs of rows reaching half of the busiest row, parted by rows
+// near empty, rows holds.
+int runs_of_busy_rows(std::span<const l_int32> rows) {
+  if (rows.empty()) return 0;
+  const double busiest = *std::ranges::max_element(rows);
+  int runs = 0;
+  bool parted = true;
+  for (const l_int32 count : rows) {
+    if (count <= kMaxRowBetweenLines * busiest) {
+      parted = true;
+    } else if (parted && count >= kMinRowOfALine * busiest) {
+      ++runs;
+      parted = false;
+    }
+  }
+  return runs;
+}
+
+// The inked pixels in each row of binary from first to last, within the
+// columns from left up to right. Empty when Leptonica cannot count them.
+std::vector<l_int32> inked_rows(Pix* binary, int left, int right, int first, int last) {
+  const BoxHandle area(boxCreate(left, first, right - left, last - first + 1));
+  if (!area) return {};
+  const PixHandle stretch(pixClipRectangle(binary, area.get(), nullptr));
+  if (!stretch) return {};
+  const NumaHandle counts(pixCountPixelsByRow(stretch.get(), nullptr));
+  if (!counts) return {};
+  std::vector<l_int32> inked(static_cast<std::size_t>(numaGetCount(counts.get())), 0);
+  for (std::size_t row = 0; row < inked.size(); ++row) {
+    numaGetIValue(counts.get(), static_cast<l_int32>(row), &inked[row]);
+  }
+  return inked;
+}
+
+// Whether band, the inked rows of binary from row first to last, holds
+// several lines set close: across the whole width, or in most stretches.
+bool holds_several_lines(Pix* binary, std::span<const l_int32> band, int first, int last) {
+  if (runs_of_busy_rows(band) >= kMinRunsOfSeveralLines) return true;
+  const int width = pixGetWidth(binary);
+  const int stretch = kStretchInBands * (last - first + 1);
+  int inked = 0;
+  int several = 0;
+  for (int left = 0; left < width; left += stretch) {
+    const std::vector<l_int32> rows =
+        inked_rows(binary, left, std::min(width, left + stretch), first, last);
+    if (std::ranges::all_of(rows, [](l_int32 count) { return count == 0; })) continue;
+    ++inked;
+    if (runs_of_busy_rows(rows) >= kMinRunsOfSeveralLines) ++several;
+  }
+  return inked > 0 && 2 * several >= inked;
+}
 
 }  // namespace
 
@@ -51,18 +110,7 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
   if (first < 0) return std::nullopt;
   const auto rows = std::span(inked).subspan(static_cast<std::size_t>(first),
                                              static_cast<std::size_t>(last - first + 1));
-  const double busiest = *std::ranges::max_element(rows);
-  int runs = 0;
-  bool parted = true;
-  for (const l_int32 count : rows) {
-    if (count <= kMaxRowBetweenLines * busiest) {
-      parted = true;
-    } else if (parted && count >= kMinRowOfALine * busiest) {
-      ++runs;
-      parted = false;
-    }
-  }
-  if (runs >= kMinRunsOfSeveralLines) return std::nullopt;
+  if (holds_several_lines(binary, rows, first, last)) return std::nullopt;
   return PixelBox{0, first, width, last + 1};
 }
 

@@ -18,6 +18,8 @@ struct Rows {
   int top;
   int bottom;
   enum Kind { kLetters, kRule, kSpeck } kind = kLetters;
+  // How many rows the letters drop from the left edge to the right one.
+  int slant = 0;
 };
 
 PixHandle strip_of(const std::vector<Rows>& rows) {
@@ -28,7 +30,8 @@ PixHandle strip_of(const std::vector<Rows>& rows) {
     switch (r.kind) {
       case Rows::kLetters:
         for (int x = 10; x < 590; x += 10) {
-          pixRasterop(strip.get(), x, r.top, 4, height, PIX_SET, nullptr, 0, 0);
+          pixRasterop(strip.get(), x, r.top + r.slant * x / kWidth, 4, height, PIX_SET, nullptr,
+                      0, 0);
         }
         break;
       case Rows::kRule:
@@ -67,6 +70,10 @@ TEST(SingleLineBand, TellsOneLineFromSeveral) {
       {"three lines touching by specks' rows",
        {{10, 35}, {33, 39, Rows::kSpeck}, {37, 62}, {60, 66, Rows::kSpeck}, {64, 89}},
        std::nullopt},
+      {"three lines slanted into each other's rows",
+       {{5, 22, Rows::kLetters, 20}, {32, 49, Rows::kLetters, 20}, {59, 76, Rows::kLetters, 20}},
+       std::nullopt},
+      {"one line slanted", {{20, 50, Rows::kLetters, 20}}, PixelBox{0, 20, kWidth, 69}},
       {"a line, its marks and its rule", {{20, 26, Rows::kSpeck}, {27, 60}, {62, 64, Rows::kRule}},
        PixelBox{0, 20, kWidth, 64}},
       {"blank", {}, std::nullopt},
