@@ -19,6 +19,25 @@ bool same_row(const PixelBox& a, const PixelBox& b, int gap) {
   return b.left - a.right <= gap && a.left - b.right <= gap;
 }
 
+// Pieces of ink wider than this many heights of the page's words are no
+// single characters.
+constexpr int kMaxCharacterWidth = 4;
+// Heavy or blurred print joins a word's characters, or several words, into
+// one piece as wide as a rule but as tall as the words and filled as print
+// is: at least this share of its box is ink. The outline of a box or a
+// field, as tall and as wide, fills far less.
+constexpr double kMinInkOfJoinedCharacters = 0.25;
+
+// Whether the piece of ink of binary within box, wider than a character,
+// is characters joined into one.
+bool looks_like_joined_characters(Pix* binary, const PixelBox& box) {
+  const BoxHandle area = leptonica_box(box);
+  l_int32 count = 0;
+  if (!area || pixCountPixelsInRect(binary, area.get(), &count, nullptr) != 0) return false;
+  const double box_area = static_cast<double>(box.right - box.left) * height_of(box);
+  return count >= kMinInkOfJoinedCharacters * box_area;
+}
+
 }  // namespace
 
 LeftoverText find_leftover_text(Pix* binary, Pix* rules, std::span<const PixelBox> covered,
@@ -41,13 +60,20 @@ LeftoverText find_leftover_text(Pix* binary, Pix* rules, std::span<const PixelBo
   }
 
   // Ink of the size of characters: not specks, not rules or pictures.
+  // Pieces as tall but wider may be characters joined; they are kept
+  // aside.
   const PixHandle text(pixCreate(width, height, 1));
   if (!text) return leftover;
   bool any = false;
+  std::vector<PixelBox> joined;
   for (const PixelBox& box : component_boxes(uncovered.get())) {
     const int box_height = height_of(box);
     const int box_width = box.right - box.left;
-    if (3 * box_height < h || box_height > 2 * h || box_width > 4 * h) continue;
+    if (3 * box_height < h || box_height > 2 * h) continue;
+    if (box_width > kMaxCharacterWidth * h) {
+      if (looks_like_joined_characters(uncovered.get(), box)) joined.push_back(box);
+      continue;
+    }
     // Pieces of rules too short to be found as rules: a box's edge taller
     // than a word and thinner than any stroke of one, a dash of a rule
     // longer than any dash of text.
@@ -77,6 +103,21 @@ LeftoverText find_leftover_text(Pix* binary, Pix* rules, std::span<const PixelBo
     } else {
       *row = united(*row, piece);
     }
+  }
+  // Characters joined are taken for text where they continue a row of
+  // characters, and join the rows they stand between. Alone they may as
+  // well be a field's value run into its box, or a filled cell.
+  std::ranges::sort(joined, [](const PixelBox& a, const PixelBox& b) { return a.left < b.left; });
+  for (const PixelBox& piece : joined) {
+    PixelBox row = piece;
+    const auto continued = std::ranges::remove_if(rows, [&](const PixelBox& r) {
+      if (!same_row(r, piece, 2 * h)) return false;
+      row = united(row, r);
+      return true;
+    });
+    if (continued.empty()) continue;
+    rows.erase(continued.begin(), continued.end());
+    rows.push_back(row);
   }
   std::erase_if(rows, [&](const PixelBox& row) { return 5 * height_of(row) < 2 * h; });
   std::ranges::sort(rows, [](const PixelBox& a, const PixelBox& b) {

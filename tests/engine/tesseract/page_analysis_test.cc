@@ -125,6 +125,36 @@ TEST(LeftoverText, GathersUncoveredTextIntoRowsWithoutItsRules) {
   EXPECT_EQ(value, 1u);
 }
 
+// Ten letters 20 pixels tall joined into one piece by a stroke across
+// them, as heavy print joins them: five words' heights wide.
+void joined_word(Pix* page, int left, int top) {
+  word(page, left, top, 10, 20);
+  ink(page, {left, top + 9, left + 107, top + 11});
+}
+
+TEST(LeftoverText, TakesCharactersJoinedIntoOnePieceForTextWithinARowOfCharacters) {
+  const PixHandle page = blank_page(800, 200);
+  word(page.get(), 20, 20, 6, 20);  // read: covered
+  // A row whose middle word is joined: it continues the word before it
+  // and reaches the one after it, too far from the first to share a row.
+  word(page.get(), 40, 100, 3, 20);
+  joined_word(page.get(), 90, 100);
+  word(page.get(), 220, 100, 2, 20);
+  // A field's outline as tall and as wide, one pixel thick.
+  ink(page.get(), {400, 100, 510, 101});
+  ink(page.get(), {400, 119, 510, 120});
+  ink(page.get(), {400, 100, 401, 120});
+  ink(page.get(), {509, 100, 510, 120});
+  // A joined piece alone, as a filled cell or a value run into its box.
+  joined_word(page.get(), 40, 160);
+  const std::vector<PixelBox> covered{{20, 20, 85, 40}};
+  const LeftoverText leftover = find_leftover_text(page.get(), nullptr, covered, 20);
+  ASSERT_EQ(leftover.rows.size(), 1u);
+  EXPECT_EQ(leftover.rows[0].left, 40);
+  EXPECT_EQ(leftover.rows[0].right, 239);
+  EXPECT_EQ(leftover.rows[0].top, 100);
+}
+
 RecognizedLine line_at(PixelBox box, const char* text) {
   RecognizedLine line;
   line.box = box;
