@@ -86,6 +86,36 @@ int median_height(const std::vector<PixelBox>& boxes) {
   return median(heights);
 }
 
+// The most clusters looked at for marks: each is compared with those above
+// and below it.
+constexpr std::size_t kMaxClustersForMarks = 5000;
+
+// The median height of the clusters that are no marks of another: a mark
+// stands over or under a cluster at least twice its height, at most its
+// own height away, within that cluster's columns for at least half of its
+// width. Nothing when there are more clusters than kMaxClustersForMarks.
+std::optional<int> median_height_without_marks(std::vector<PixelBox> clusters) {
+  if (clusters.size() > kMaxClustersForMarks) return std::nullopt;
+  std::ranges::sort(clusters, [](const PixelBox& a, const PixelBox& b) { return a.left < b.left; });
+  const auto is_mark = [&](const PixelBox& mark) {
+    const int height = mark.bottom - mark.top;
+    for (const PixelBox& word : clusters) {
+      if (word.left >= mark.right) break;
+      if (word.right <= mark.left || word.bottom - word.top < 2 * height) continue;
+      const int shared = std::min(mark.right, word.right) - std::max(mark.left, word.left);
+      const int gap = std::max(word.top - mark.bottom, mark.top - word.bottom);
+      if (2 * shared >= mark.right - mark.left && gap <= height) return true;
+    }
+    return false;
+  };
+  std::vector<int> heights;
+  for (const PixelBox& cluster : clusters) {
+    if (!is_mark(cluster)) heights.push_back(cluster.bottom - cluster.top);
+  }
+  if (heights.empty()) return std::nullopt;
+  return median(heights);
+}
+
 // measure_text at the resolution of binary.
 std::optional<TextSize> measure_text_at(Pix* binary) {
   const std::optional<Words> words = words_of(binary);
@@ -108,10 +138,18 @@ std::optional<TextSize> measure_text_at(Pix* binary) {
   const PixHandle bridged(pixCloseBrick(nullptr, binary, typical + 1, typical + 1));
   if (!bridged) return measured;
   const std::optional<Words> whole = words_of(bridged.get());
-  if (!whole) return measured;
-  const int height = median_height(whole->clusters);
-  if (4 * height < 3 * by_width) return measured;
-  return TextSize{static_cast<double>(height), words->pieces};
+  if (whole) {
+    const int height = median_height(whole->clusters);
+    if (4 * height >= 3 * by_width) return TextSize{static_cast<double>(height), words->pieces};
+  }
+  // Closing the gaps also joins lines set close, and what is left to
+  // measure is what stood apart before: the marks over and under the
+  // words of a script that sets them apart (the dots and vowel signs of
+  // Tamil, Devanagari, Telugu), more numerous than its words. The words
+  // are measured without them.
+  const std::optional<int> unmarked = median_height_without_marks(words->clusters);
+  if (!unmarked || 4 * *unmarked < 3 * by_width) return measured;
+  return TextSize{static_cast<double>(*unmarked), words->pieces};
 }
 
 }  // namespace

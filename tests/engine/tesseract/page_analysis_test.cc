@@ -77,6 +77,25 @@ TEST(TextSize, MeasuresDotMatrixWordsWholeNotTheirScatteredDots) {
   EXPECT_EQ(size->pieces, 8u * (3 + 5));
 }
 
+TEST(TextSize, MeasuresWordsOfLinesSetCloseNotTheMarksUnderThem) {
+  // Five lines 40 pixels apart of words 28 tall, each with three marks 6
+  // tall standing 2 pixels under it; the marks outnumber the words, and
+  // closing the gaps between them joins the lines.
+  const PixHandle page = blank_page(600, 200);
+  for (int line = 0; line < 5; ++line) {
+    const int top = 10 + 40 * line;
+    for (int left = 10; left + 19 < 600; left += 40) {
+      word(page.get(), left, top, 2, 28);
+      for (const int mark : {0, 8, 16}) {
+        ink(page.get(), {left + mark, top + 30, left + mark + 3, top + 36});
+      }
+    }
+  }
+  const auto size = measure_text(page.get());
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->height, 28) << "the words' height, not a mark's";
+}
+
 TEST(RuledLines, FindsThinLongRunsButNotTextOrFilledAreas) {
   const PixHandle page = blank_page(400, 200);
   word(page.get(), 40, 30, 4, 20);                 // text
