@@ -21,6 +21,11 @@ BoxHandle leptonica_box(PixelBox box) {
   return BoxHandle(boxCreate(box.left, box.top, box.right - box.left, box.bottom - box.top));
 }
 
+PixHandle clipped(Pix* image, PixelBox region) {
+  const BoxHandle box = leptonica_box(region);
+  return box ? PixHandle(pixClipRectangle(image, box.get(), nullptr)) : PixHandle();
+}
+
 std::optional<PixelBox> ink_bounds(Pix* binary, std::optional<PixelBox> within) {
   BoxHandle region;
   if (within) {

@@ -19,6 +19,10 @@ namespace pellora::apple {
 // Leptonica's box for box; null when Leptonica cannot allocate it.
 [[nodiscard]] BoxHandle leptonica_box(PixelBox box);
 
+// A copy of the part of image within region (clipped to image); null when
+// Leptonica cannot allocate it or region lies outside image.
+[[nodiscard]] PixHandle clipped(Pix* image, PixelBox region);
+
 // The bounds of the ink of binary (one bit a pixel, ink set) within
 // `within`, or within the whole image. Nothing when there is no ink there
 // or Leptonica cannot allocate the box.

@@ -24,9 +24,7 @@ bool plausible(PixelBox found, PixelBox box) {
 
 // The ink of image within box by a threshold of its own.
 std::optional<PixelBox> ink_by_own_threshold(Pix* image, PixelBox box) {
-  const BoxHandle region = leptonica_box(box);
-  if (!region) return std::nullopt;
-  const PixHandle crop(pixClipRectangle(image, region.get(), nullptr));
+  const PixHandle crop = clipped(image, box);
   if (!crop) return std::nullopt;
   const PixHandle ink = ink_of(crop.get());
   if (!ink) return std::nullopt;

@@ -92,11 +92,6 @@ std::optional<PixelBox> inked_region(Pix* binary, double text_height) {
   return region;
 }
 
-PixHandle cut(Pix* image, const PixelBox& region) {
-  const BoxHandle box = leptonica_box(region);
-  return box ? PixHandle(pixClipRectangle(image, box.get(), nullptr)) : PixHandle();
-}
-
 int resolution_for(std::optional<double> text_height, std::optional<double> declared_ppi,
                    double scale) {
   std::optional<double> resolution;
@@ -137,9 +132,9 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   PageFrame cut_frame = frame;
   if (text && scale_for(page.get(), text->height) > 1) {
     if (const std::optional<PixelBox> region = inked_region(binary.get(), text->height)) {
-      page = cut(page.get(), *region);
+      page = clipped(page.get(), *region);
       if (!page) return no_memory();
-      binary = cut(binary.get(), *region);
+      binary = clipped(binary.get(), *region);
       if (!binary) return no_memory();
       cut_frame = frame.cut_to(*region);
     }

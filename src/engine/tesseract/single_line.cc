@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/tesseract/ink_components.h"
+
 namespace pellora::apple {
 namespace {
 
@@ -48,14 +50,10 @@ int runs_of_busy_rows(std::span<const l_int32> rows) {
   return runs;
 }
 
-// The inked pixels in each row of binary from first to last, within the
-// columns from left up to right. Empty when Leptonica cannot count them.
-std::vector<l_int32> inked_rows(Pix* binary, int left, int right, int first, int last) {
-  const BoxHandle area(boxCreate(left, first, right - left, last - first + 1));
-  if (!area) return {};
-  const PixHandle stretch(pixClipRectangle(binary, area.get(), nullptr));
-  if (!stretch) return {};
-  const NumaHandle counts(pixCountPixelsByRow(stretch.get(), nullptr));
+// The inked pixels in each row of binary. Empty when Leptonica cannot
+// count them.
+std::vector<l_int32> inked_rows(Pix* binary) {
+  const NumaHandle counts(pixCountPixelsByRow(binary, nullptr));
   if (!counts) return {};
   std::vector<l_int32> inked(static_cast<std::size_t>(numaGetCount(counts.get())), 0);
   for (std::size_t row = 0; row < inked.size(); ++row) {
@@ -73,8 +71,10 @@ bool holds_several_lines(Pix* binary, std::span<const l_int32> band, int first, 
   int inked = 0;
   int several = 0;
   for (int left = 0; left < width; left += stretch) {
-    const std::vector<l_int32> rows =
-        inked_rows(binary, left, std::min(width, left + stretch), first, last);
+    const int right = std::min(width, left + stretch);
+    const PixHandle part = clipped(binary, {left, first, right, last + 1});
+    if (!part) continue;
+    const std::vector<l_int32> rows = inked_rows(part.get());
     if (std::ranges::all_of(rows, [](l_int32 count) { return count == 0; })) continue;
     ++inked;
     if (runs_of_busy_rows(rows) >= kMinRunsOfSeveralLines) ++several;
@@ -88,12 +88,8 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
   const int width = pixGetWidth(binary);
   const int height = pixGetHeight(binary);
   if (width < kStripAspect * height) return std::nullopt;
-  const NumaHandle counts(pixCountPixelsByRow(binary, nullptr));
-  if (!counts) return std::nullopt;
-  std::vector<l_int32> inked(static_cast<std::size_t>(height), 0);
-  for (int row = 0; row < height; ++row) {
-    numaGetIValue(counts.get(), row, &inked[static_cast<std::size_t>(row)]);
-  }
+  const std::vector<l_int32> inked = inked_rows(binary);
+  if (inked.size() != static_cast<std::size_t>(height)) return std::nullopt;
   int first = -1;
   int last = -1;
   int gap = 0;

@@ -1,6 +1,9 @@
 #include "engine/tesseract/text_size.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/tesseract/ink_components.h"
@@ -108,12 +111,10 @@ std::optional<int> median_height_without_marks(std::vector<PixelBox> clusters) {
     }
     return false;
   };
-  std::vector<int> heights;
-  for (const PixelBox& cluster : clusters) {
-    if (!is_mark(cluster)) heights.push_back(cluster.bottom - cluster.top);
-  }
-  if (heights.empty()) return std::nullopt;
-  return median(heights);
+  std::vector<PixelBox> words;
+  std::ranges::copy_if(clusters, std::back_inserter(words), std::not_fn(is_mark));
+  if (words.empty()) return std::nullopt;
+  return median_height(words);
 }
 
 // measure_text at the resolution of binary.
