@@ -32,6 +32,10 @@ constexpr int kMinRunsOfSeveralLines = 3;
 // many for their marks to look like lines of their own.
 constexpr int kStretchInBands = 2;
 
+// Pieces of ink no wider and no taller than this (pixels) are specks when
+// they keep an image from being one line.
+constexpr int kMaxSpeck = 2;
+
 // How many runs of rows reaching half of the busiest row, parted by rows
 // near empty, rows holds.
 int runs_of_busy_rows(std::span<const l_int32> rows) {
@@ -82,12 +86,11 @@ bool holds_several_lines(Pix* binary, std::span<const l_int32> band, int first, 
   return inked > 0 && 2 * several >= inked;
 }
 
-}  // namespace
-
-std::optional<PixelBox> single_line_band(Pix* binary) {
+// The band of rows holding all the ink of binary, as single_line_band
+// says, specks and all.
+std::optional<PixelBox> band_of_one_line(Pix* binary) {
   const int width = pixGetWidth(binary);
   const int height = pixGetHeight(binary);
-  if (width < kStripAspect * height) return std::nullopt;
   const std::vector<l_int32> inked = inked_rows(binary);
   if (inked.size() != static_cast<std::size_t>(height)) return std::nullopt;
   int first = -1;
@@ -108,6 +111,19 @@ std::optional<PixelBox> single_line_band(Pix* binary) {
                                              static_cast<std::size_t>(last - first + 1));
   if (holds_several_lines(binary, rows, first, last)) return std::nullopt;
   return PixelBox{0, first, width, last + 1};
+}
+
+}  // namespace
+
+std::optional<PixelBox> single_line_band(Pix* binary) {
+  if (pixGetWidth(binary) < kStripAspect * pixGetHeight(binary)) return std::nullopt;
+  if (std::optional<PixelBox> band = band_of_one_line(binary)) return band;
+  // A speck of the ground's grain above or below the line (a scan's dust,
+  // a shaded ground's darkest pixels) stands apart from the line's rows.
+  const PixHandle without_specks(pixSelectBySize(binary, kMaxSpeck, kMaxSpeck, 8,
+                                                 L_SELECT_IF_EITHER, L_SELECT_IF_GT, nullptr));
+  if (!without_specks) return std::nullopt;
+  return band_of_one_line(without_specks.get());
 }
 
 }  // namespace pellora::apple

@@ -19,6 +19,10 @@
 //                                (five lines, text2image, 300 dpi)
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
+//   tesseract_hindi_shaded_line.png 499x68, a Hindi line in Noto Serif Devanagari
+//                                (text2image, 11 points at 300 ppi) scaled to 180 ppi,
+//                                blurred 0.6, its ground shaded from 60 % grey at the
+//                                top left to white, with Gaussian noise
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
@@ -331,6 +335,17 @@ TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[2].text.find(" দেয়ালের ধার দিয়ে দৌড়াত আর জেলেদের জাল"), std::string::npos)
       << lines[2].text;
+}
+
+TEST_F(PagePreparationTest, ReadsALineOnAShadedGroundAsOneLine) {
+  // The ground darkens towards the left edge, where its grain leaves
+  // single dark pixels above and below the line: they do not keep the
+  // image from being read as the one line it is. Taken for a page, its
+  // edge read as marks before the first word.
+  const PixHandle page = fixture_pix("tesseract_hindi_shaded_line.png");
+  const auto lines = read(page.get(), {"hi-IN"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "अहमद ने पास की दुकान से तीन नई किताबें खरीदीं।");
 }
 
 TEST_F(PagePreparationTest, ReadsTheMarkAtTheFootOfALine) {

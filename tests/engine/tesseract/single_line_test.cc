@@ -13,11 +13,12 @@ constexpr int kWidth = 600;
 constexpr int kHeight = 100;
 
 // Rows top to bottom - 1 of a strip, inked as a row of letters (bars 4 px
-// wide, 10 apart, from x = 10 to 590) or as a rule across it.
+// wide, 10 apart, from x = 10 to 590), as a rule across it, as a speck 2 px
+// wide or as a square blot as wide as it is tall.
 struct Rows {
   int top;
   int bottom;
-  enum Kind { kLetters, kRule, kSpeck } kind = kLetters;
+  enum Kind { kLetters, kRule, kSpeck, kBlot } kind = kLetters;
   // How many rows the letters drop from the left edge to the right one.
   int slant = 0;
 };
@@ -39,6 +40,9 @@ PixHandle strip_of(const std::vector<Rows>& rows) {
         break;
       case Rows::kSpeck:
         pixRasterop(strip.get(), 300, r.top, 2, height, PIX_SET, nullptr, 0, 0);
+        break;
+      case Rows::kBlot:
+        pixRasterop(strip.get(), 100, r.top, height, height, PIX_SET, nullptr, 0, 0);
         break;
     }
   }
@@ -76,6 +80,12 @@ TEST(SingleLineBand, TellsOneLineFromSeveral) {
       {"one line slanted", {{20, 50, Rows::kLetters, 20}}, PixelBox{0, 20, kWidth, 69}},
       {"a line, its marks and its rule", {{20, 26, Rows::kSpeck}, {27, 60}, {62, 64, Rows::kRule}},
        PixelBox{0, 20, kWidth, 64}},
+      {"a line with the ground's grain above and below it",
+       {{3, 4, Rows::kBlot}, {8, 10, Rows::kBlot}, {30, 60}, {90, 92, Rows::kBlot}},
+       PixelBox{0, 30, kWidth, 60}},
+      {"a line under a blot three pixels wide", {{4, 7, Rows::kBlot}, {30, 60}}, std::nullopt},
+      {"two lines with grain between them", {{10, 30}, {40, 42, Rows::kBlot}, {55, 75}},
+       std::nullopt},
       {"blank", {}, std::nullopt},
   };
   for (const Case& c : cases) {
