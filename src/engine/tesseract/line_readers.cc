@@ -14,10 +14,17 @@
 namespace pellora::apple {
 namespace {
 
-// A line read as a raw line is kept only when read with at least this
-// confidence: what single-line mode finds no words in is mostly a rule, a
-// picture's edge or specks, which raw reading turns into a few letters.
+// A line that single-line mode finds no words in is mostly a rule, a
+// picture's edge or specks, which other readings turn into a few letters:
+// what they read is kept only at these confidences. Read again without
+// the rejection of noisy rows (read_line), the lines of script on the
+// measuring pages read at 0.82 to 0.96, the rules and cells of forms at
+// 0.77 or less.
+constexpr float kMinUnrejectedLineConfidence = 0.8f;
 constexpr float kMinRawLineConfidence = 0.7f;
+
+// The recognizer's setting that drops rows it takes for noise.
+constexpr const char* kRejectNoiseRows = "textord_noise_rejrows";
 
 std::vector<RecognizedLine> recognize_line_as(tesseract::TessBaseAPI& api, const LineImage& line,
                                               int resolution, tesseract::PageSegMode mode) {
@@ -33,13 +40,24 @@ std::vector<RecognizedLine> read_line(tesseract::TessBaseAPI& api, const LineIma
   std::vector<RecognizedLine> read =
       recognize_line_as(api, line, resolution, tesseract::PSM_SINGLE_LINE);
   if (!read.empty()) return read;
-  // Single-line mode first looks for the line's words among its pieces of
-  // ink, and on some lines of a script whose letters hang from a headline
-  // (Bengali) finds none, though the same line reads cleanly within its
-  // page; read as a raw line, without that search, it does too.
-  read = recognize_line_as(api, line, resolution, tesseract::PSM_RAW_LINE);
-  std::erase_if(read, [](const RecognizedLine& raw) {
-    return raw.confidence < kMinRawLineConfidence;
+  // Single-line mode drops a row as noise when its small pieces (dots,
+  // marks, specks) far outnumber its pieces of a letter's size; in some
+  // lines of Arabic, whose dots and tall letters count as such pieces,
+  // or of Tamil and Bengali, whose signs stand apart or hang from a
+  // headline, it drops the whole line. It is read again without that
+  // rejection, and, where still no words are found, as a raw line: without
+  // the search for words among the pieces of ink, which reads the padding
+  // and specks around the line as marks.
+  (void)api.SetVariable(kRejectNoiseRows, "0");
+  read = recognize_line_as(api, line, resolution, tesseract::PSM_SINGLE_LINE);
+  (void)api.SetVariable(kRejectNoiseRows, "1");
+  float min_confidence = kMinUnrejectedLineConfidence;
+  if (read.empty()) {
+    read = recognize_line_as(api, line, resolution, tesseract::PSM_RAW_LINE);
+    min_confidence = kMinRawLineConfidence;
+  }
+  std::erase_if(read, [min_confidence](const RecognizedLine& other_reading) {
+    return other_reading.confidence < min_confidence;
   });
   return read;
 }

@@ -19,6 +19,9 @@
 //                                (five lines, text2image, 300 dpi)
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
+//   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
+//                                points at 300 ppi), scaled to 200 ppi, blurred 0.5 and
+//                                saved as JPEG at quality 30, then as PNG
 //   tesseract_hindi_shaded_line.png 499x68, a Hindi line in Noto Serif Devanagari
 //                                (text2image, 11 points at 300 ppi) scaled to 180 ppi,
 //                                blurred 0.6, its ground shaded from 60 % grey at the
@@ -335,6 +338,17 @@ TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[2].text.find(" দেয়ালের ধার দিয়ে দৌড়াত আর জেলেদের জাল"), std::string::npos)
       << lines[2].text;
+}
+
+TEST_F(PagePreparationTest, ReadsALineThatSingleLineModeDropsAsNoise) {
+  // The recognizer's single-line mode drops a row whose small pieces far
+  // outnumber its letters' as noise: here an Arabic line, its dots and
+  // tall letters counted among those pieces. Read as a raw line instead,
+  // its crop's margin gives it a second full stop.
+  const PixHandle page = fixture_pix("tesseract_arabic_jpeg_line.png");
+  const auto lines = read(page.get(), {"ar-SA"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "يبلغ عدد سكان المدينة نحو ثلاثة ملايين نسمة حسب آخر إحصاء.");
 }
 
 TEST_F(PagePreparationTest, ReadsALineOnAShadedGroundAsOneLine) {
