@@ -340,7 +340,9 @@ class TesseractEngine final : public TextEngine {
     // the ink told which way up the page is: then the doubt is the text's.
     if (!prepared->upright_by_ink && may_be_turned(reading, *prepared)) {
       const int turns = orientation_
-                            .quarter_turns_to_upright(prepared->image.get(), prepared->resolution,
+                            .quarter_turns_to_upright(prepared->image.get(),
+                                                      prepared->binary.get(),
+                                                      prepared->resolution,
                                                       prepared->frame.scale())
                             .value_or(0);
       if (turns != 0) {

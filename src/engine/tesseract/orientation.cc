@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/tesseract/ink_components.h"
+
 namespace pellora::apple {
 namespace {
 
@@ -21,7 +23,30 @@ constexpr float kMinOrientationConfidence = 1.0f;
 // much is looked at again at its own size when the detector is unsure.
 constexpr double kScaleForSecondLook = 1.5;
 
+// The detector decides only on a page with at least this many pieces of
+// ink of a character's shape: at least this tall (pixels), and no more
+// than this many times as long one way as the other. On any other it
+// finds too few characters, having cost its loading (more than a line's
+// reading): a line, a label.
+constexpr int kMinCharactersToDecide = 25;
+constexpr int kMinCharacterHeight = 10;
+constexpr int kMaxCharacterElongation = 2;
+
 }  // namespace
+
+bool has_characters_to_orient(Pix* ink) {
+  int characters = 0;
+  for (const PixelBox& piece : component_boxes(ink)) {
+    const int width = piece.right - piece.left;
+    const int height = piece.bottom - piece.top;
+    if (height < kMinCharacterHeight || height > kMaxCharacterElongation * width ||
+        width > kMaxCharacterElongation * height) {
+      continue;
+    }
+    if (++characters >= kMinCharactersToDecide) return true;
+  }
+  return false;
+}
 
 OrientationDetector::OrientationDetector(std::string data_folder)
     : data_folder_(std::move(data_folder)) {}
@@ -69,9 +94,9 @@ std::optional<int> OrientationDetector::sure_quarter_turns(Pix* image, int resol
   return ((360 - degrees) / 90) % 4;
 }
 
-std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, int resolution,
-                                                                 double scale) {
-  if (!load()) return std::nullopt;
+std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, Pix* ink,
+                                                                 int resolution, double scale) {
+  if (!has_characters_to_orient(ink) || !load()) return std::nullopt;
   std::optional<int> turns = sure_quarter_turns(image, resolution);
   if (!turns && scale >= kScaleForSecondLook) {
     const auto shrink = static_cast<l_float32>(1 / scale);

@@ -17,6 +17,11 @@
 
 namespace pellora::apple {
 
+// Whether ink (1 bit a pixel, ink set) holds pieces enough of a
+// character's size and shape for the detector to tell which way up it
+// is: it decides nothing on fewer (a line, a label).
+[[nodiscard]] bool has_characters_to_orient(Pix* ink);
+
 class OrientationDetector {
  public:
   // Reads its data from data_folder (an absolute path); creating the
@@ -28,12 +33,14 @@ class OrientationDetector {
 
   // The clockwise quarter turns (1 to 3) that bring image upright, told
   // resolution pixels per inch (0: unknown); image is the page scaled up
-  // scale times (1: as it came). Nothing when the page is upright, when
-  // the detector is unsure or finds too few characters, and when its data
-  // is not installed or does not load (the page is then read as it is).
-  // When the detector is unsure of a page scaled up 1.5 times or more, it
-  // looks again at the page's own size.
-  [[nodiscard]] std::optional<int> quarter_turns_to_upright(Pix* image, int resolution,
+  // scale times (1: as it came), ink its ink (1 bit a pixel, ink set, the
+  // same size). Nothing when the page is upright, when the detector is
+  // unsure or finds too few characters, and when its data is not
+  // installed or does not load (the page is then read as it is). The
+  // detector is not loaded for a page without characters enough
+  // (has_characters_to_orient). When it is unsure of a page scaled up 1.5
+  // times or more, it looks again at the page's own size.
+  [[nodiscard]] std::optional<int> quarter_turns_to_upright(Pix* image, Pix* ink, int resolution,
                                                             double scale = 1);
 
   // Frees the detector's data, if loaded; the next page loads it again.
