@@ -340,35 +340,37 @@ TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
       << lines[2].text;
 }
 
-TEST_F(PagePreparationTest, ReadsALineThatSingleLineModeDropsAsNoise) {
-  // The recognizer's single-line mode drops a row whose small pieces far
-  // outnumber its letters' as noise: here an Arabic line, its dots and
-  // tall letters counted among those pieces. Read as a raw line instead,
-  // its crop's margin gives it a second full stop.
-  const PixHandle page = fixture_pix("tesseract_arabic_jpeg_line.png");
-  const auto lines = read(page.get(), {"ar-SA"});
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, "يبلغ عدد سكان المدينة نحو ثلاثة ملايين نسمة حسب آخر إحصاء.");
-}
-
-TEST_F(PagePreparationTest, ReadsALineOnAShadedGroundAsOneLine) {
-  // The ground darkens towards the left edge, where its grain leaves
-  // single dark pixels above and below the line: they do not keep the
-  // image from being read as the one line it is. Taken for a page, its
-  // edge read as marks before the first word.
-  const PixHandle page = fixture_pix("tesseract_hindi_shaded_line.png");
-  const auto lines = read(page.get(), {"hi-IN"});
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, "अहमद ने पास की दुकान से तीन नई किताबें खरीदीं।");
-}
-
-TEST_F(PagePreparationTest, ReadsTheMarkAtTheFootOfALine) {
-  // The full stop sits low in its character cell; in a crop that ends a
-  // few rows below the line, the recognizer takes it for a comma.
-  const PixHandle page = fixture_pix("tesseract_chinese_line.png");
-  const auto lines = read(page.get(), {"zh-Hant"});
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].text, "請在星期五之前把簽好字的表格交回辦公室。");
+TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
+  struct Case {
+    const char* fixture;
+    const char* language;
+    // What went wrong with the line.
+    const char* fault;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"tesseract_chinese_line.png", "zh-Hant",
+       "the full stop sits low in its character cell; in a crop that ends a few rows below "
+       "the line, the recognizer takes it for a comma",
+       "請在星期五之前把簽好字的表格交回辦公室。"},
+      {"tesseract_arabic_jpeg_line.png", "ar-SA",
+       "the recognizer's single-line mode drops the row as noise, its dots and tall letters "
+       "counted among its small pieces; read as a raw line instead, the crop's margin gives "
+       "it a second full stop",
+       "يبلغ عدد سكان المدينة نحو ثلاثة ملايين نسمة حسب آخر إحصاء."},
+      {"tesseract_hindi_shaded_line.png", "hi-IN",
+       "the ground darkens towards the left edge, its grain leaving single dark pixels above "
+       "and below the line; taken for a page, its edge was read as marks before the first "
+       "word",
+       "अहमद ने पास की दुकान से तीन नई किताबें खरीदीं।"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.fault);
+    const PixHandle page = fixture_pix(c.fixture);
+    const auto lines = read(page.get(), {c.language});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, c.text);
+  }
 }
 
 TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
