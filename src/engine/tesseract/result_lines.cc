@@ -76,6 +76,29 @@ std::string without_direction_marks(std::string text) {
   return text;
 }
 
+// Tesseract's Tamil data ends every word whose last letter carries a pulli
+// with a zero-width non-joiner (U+200C), also before a full stop. There it
+// keeps nothing from joining, and a search for the word as printed does
+// not find it: a non-joiner goes where no letter follows it (at the end of
+// the word, before ASCII or general punctuation).
+std::string without_dangling_non_joiners(std::string text) {
+  constexpr std::string_view kNonJoiner = "\u200C";
+  for (std::size_t at = text.find(kNonJoiner); at != std::string::npos;
+       at = text.find(kNonJoiner, at)) {
+    const std::string_view rest = std::string_view(text).substr(at + kNonJoiner.size());
+    if (!rest.empty()) {
+      const char32_t next = unicode::next_utf8_step(rest).character;
+      const bool punctuation = next >= U'\u2000' && next <= U'\u206F';
+      if (next >= 0x80 && !punctuation) {
+        at += kNonJoiner.size();
+        continue;
+      }
+    }
+    text.erase(at, kNonJoiner.size());
+  }
+  return text;
+}
+
 PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level,
                 int left, int top) {
   PixelBox box;
@@ -120,7 +143,8 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, in
     const std::string word = text_at(*iterator, tesseract::RIL_WORD);
     if (word.empty()) continue;
     const bool spaced = line->spaced_before(word) || line->pending_space;
-    const std::string shown = without_direction_marks(unicode::lossy_utf8(word));
+    const std::string shown =
+        without_dangling_non_joiners(without_direction_marks(unicode::lossy_utf8(word)));
     // A ruled line can come back as a word of white space; white space
     // inside a word would break the single spacing of the line's text.
     const auto pieces = unicode::word_ranges(shown);
