@@ -99,6 +99,44 @@ std::string without_dangling_non_joiners(std::string text) {
   return text;
 }
 
+// Han ideographs, kana, and the punctuation and full-width forms set
+// among them: characters of text written without spaces between words.
+bool is_unspaced_script(char32_t c) noexcept {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Marks that close a clause or a bracket, ASCII or full-width.
+bool is_closing_mark(char32_t c) noexcept {
+  constexpr std::u32string_view kMarks = U",.:;!?)]}";
+  return kMarks.find(c) != std::u32string_view::npos || (c >= 0x3000 && c <= 0x303F) ||
+         (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20);
+}
+
+// The last two characters of text (U+0000 for those it lacks).
+std::pair<char32_t, char32_t> last_two_characters(std::string_view text) {
+  std::pair<char32_t, char32_t> last{0, 0};
+  while (!text.empty()) {
+    const unicode::Utf8Step step = unicode::next_utf8_step(text);
+    last = {last.second, step.character};
+    text.remove_prefix(step.length);
+  }
+  return last;
+}
+
+// Whether a word stands against the text before it though the recognizer
+// spaced it: Tesseract's Traditional Chinese data sets its commas apart
+// from the characters on either side ("淺 , 船"), which in Chinese and
+// Japanese stand against them.
+bool stands_against(std::string_view before, std::string_view word) {
+  if (word.empty()) return false;
+  const char32_t next = unicode::next_utf8_step(word).character;
+  const auto [second_last, last] = last_two_characters(before);
+  if (is_unspaced_script(last) && is_closing_mark(next)) return true;
+  return is_closing_mark(last) && is_unspaced_script(second_last) && is_unspaced_script(next);
+}
+
 PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level,
                 int left, int top) {
   PixelBox box;
@@ -159,8 +197,9 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, in
     }
     line->pending_space = false;
     const PixelBox box = box_at(*iterator, tesseract::RIL_WORD, left, top);
+    const bool set_apart = spaced && !stands_against(line->line.text.text(), pieces[0].text);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      line->line.text.add_word(pieces[i].text, box, i > 0 || spaced);
+      line->line.text.add_word(pieces[i].text, box, i > 0 || set_apart);
     }
   } while (iterator->Next(tesseract::RIL_WORD));
   finish_line();

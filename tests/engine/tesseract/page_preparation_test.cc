@@ -22,6 +22,8 @@
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
 //                                points at 300 ppi), scaled to 200 ppi, blurred 0.5 and
 //                                saved as JPEG at quality 30, then as PNG
+//   tesseract_chinese_comma_line.png 520x60, the first line of the traditional Chinese
+//                                page of bench/language_pages.py (text2image, 150 ppi)
 //   tesseract_tamil_line.png   2033x177, the Tamil line of bench/language_pages.py
 //                                (Lohit Tamil, text2image, 300 dpi, black and white)
 //   tesseract_hindi_shaded_line.png 499x68, a Hindi line in Noto Serif Devanagari
@@ -365,6 +367,10 @@ TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
        "and below the line; taken for a page, its edge was read as marks before the first "
        "word",
        "अहमद ने पास की दुकान से तीन नई किताबें खरीदीं।"},
+      {"tesseract_chinese_comma_line.png", "zh-Hant",
+       "the recognizer's Traditional Chinese data sets the comma apart from the characters "
+       "on either side, which stand against it",
+       "那年夏天河水很淺,船隻都停在港口裡。"},
       {"tesseract_tamil_line.png", "ta-IN",
        "the recognizer's Tamil data ends every word whose last letter carries a pulli with a "
        "zero-width non-joiner, which joins nothing there",
