@@ -125,6 +125,48 @@ std::pair<char32_t, char32_t> last_two_characters(std::string_view text) {
   return last;
 }
 
+// Han ideographs and kana: letters of text that takes full-width marks.
+bool is_han_or_kana(char32_t c) noexcept {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// The full-width form of an ASCII mark that Chinese and Japanese set full
+// width; nothing for any other character.
+std::string_view full_width_mark(char32_t c) noexcept {
+  switch (c) {
+    case U',': return "\uFF0C";
+    case U':': return "\uFF1A";
+    case U';': return "\uFF1B";
+    case U'!': return "\uFF01";
+    case U'?': return "\uFF1F";
+    default: return {};
+  }
+}
+
+// word with each comma, colon, semicolon, exclamation or question mark
+// that follows a Han or kana character (the last of the text before it,
+// for its first) in its full-width form, as it is printed: Tesseract's
+// Chinese data reads the full-width comma of most lines as an ASCII one.
+std::string with_full_width_marks(std::string_view before, std::string_view word) {
+  char32_t previous = last_two_characters(before).second;
+  std::string marked;
+  marked.reserve(word.size());
+  while (!word.empty()) {
+    const unicode::Utf8Step step = unicode::next_utf8_step(word);
+    const std::string_view full_width = full_width_mark(step.character);
+    if (!full_width.empty() && is_han_or_kana(previous)) {
+      marked += full_width;
+    } else {
+      marked += word.substr(0, step.length);
+    }
+    previous = step.character;
+    word.remove_prefix(step.length);
+  }
+  return marked;
+}
+
 // Whether a word stands against the text before it though the recognizer
 // spaced it: Tesseract's Traditional Chinese data sets its commas apart
 // from the characters on either side ("淺 , 船"), which in Chinese and
@@ -181,8 +223,9 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, in
     const std::string word = text_at(*iterator, tesseract::RIL_WORD);
     if (word.empty()) continue;
     const bool spaced = line->spaced_before(word) || line->pending_space;
-    const std::string shown =
-        without_dangling_non_joiners(without_direction_marks(unicode::lossy_utf8(word)));
+    const std::string shown = with_full_width_marks(
+        line->line.text.text(),
+        without_dangling_non_joiners(without_direction_marks(unicode::lossy_utf8(word))));
     // A ruled line can come back as a word of white space; white space
     // inside a word would break the single spacing of the line's text.
     const auto pieces = unicode::word_ranges(shown);

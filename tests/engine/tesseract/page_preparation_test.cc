@@ -368,9 +368,9 @@ TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
        "word",
        "अहमद ने पास की दुकान से तीन नई किताबें खरीदीं।"},
       {"tesseract_chinese_comma_line.png", "zh-Hant",
-       "the recognizer's Traditional Chinese data sets the comma apart from the characters "
-       "on either side, which stand against it",
-       "那年夏天河水很淺,船隻都停在港口裡。"},
+       "the recognizer's Traditional Chinese data reads the full-width comma as an ASCII one "
+       "and sets it apart from the characters on either side, which stand against it",
+       "那年夏天河水很淺，船隻都停在港口裡。"},
       {"tesseract_tamil_line.png", "ta-IN",
        "the recognizer's Tamil data ends every word whose last letter carries a pulli with a "
        "zero-width non-joiner, which joins nothing there",
