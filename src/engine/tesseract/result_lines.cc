@@ -99,12 +99,17 @@ std::string without_dangling_non_joiners(std::string text) {
   return text;
 }
 
+// Han ideographs and kana: letters of text that takes full-width marks.
+bool is_han_or_kana(char32_t c) noexcept {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
+}
+
 // Han ideographs, kana, and the punctuation and full-width forms set
 // among them: characters of text written without spaces between words.
 bool is_unspaced_script(char32_t c) noexcept {
-  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+  return is_han_or_kana(c) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 // Marks that close a clause or a bracket, ASCII or full-width.
@@ -114,22 +119,24 @@ bool is_closing_mark(char32_t c) noexcept {
          (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20);
 }
 
-// The last two characters of text (U+0000 for those it lacks).
-std::pair<char32_t, char32_t> last_two_characters(std::string_view text) {
-  std::pair<char32_t, char32_t> last{0, 0};
-  while (!text.empty()) {
-    const unicode::Utf8Step step = unicode::next_utf8_step(text);
-    last = {last.second, step.character};
-    text.remove_prefix(step.length);
+// The last two characters of text, well-formed UTF-8 (U+0000 for those it
+// lacks). Only its tail is read: a line's text grows word by word.
+struct LastCharacters {
+  char32_t second_last = 0;
+  char32_t last = 0;
+};
+LastCharacters last_characters(std::string_view text) {
+  // Two characters take at most eight bytes; the tail starts at the first
+  // byte that begins a character.
+  std::size_t start = text.size() - std::min<std::size_t>(text.size(), 8);
+  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  LastCharacters last;
+  for (std::string_view tail = text.substr(start); !tail.empty();) {
+    const unicode::Utf8Step step = unicode::next_utf8_step(tail);
+    last = {last.last, step.character};
+    tail.remove_prefix(step.length);
   }
   return last;
-}
-
-// Han ideographs and kana: letters of text that takes full-width marks.
-bool is_han_or_kana(char32_t c) noexcept {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 // The full-width form of an ASCII mark that Chinese and Japanese set full
@@ -146,11 +153,11 @@ std::string_view full_width_mark(char32_t c) noexcept {
 }
 
 // word with each comma, colon, semicolon, exclamation or question mark
-// that follows a Han or kana character (the last of the text before it,
-// for its first) in its full-width form, as it is printed: Tesseract's
+// that follows a Han or kana character (for its first, the character
+// before the word) in its full-width form, as it is printed: Tesseract's
 // Chinese data reads the full-width comma of most lines as an ASCII one.
-std::string with_full_width_marks(std::string_view before, std::string_view word) {
-  char32_t previous = last_two_characters(before).second;
+std::string with_full_width_marks(char32_t before, std::string_view word) {
+  char32_t previous = before;
   std::string marked;
   marked.reserve(word.size());
   while (!word.empty()) {
@@ -167,16 +174,16 @@ std::string with_full_width_marks(std::string_view before, std::string_view word
   return marked;
 }
 
-// Whether a word stands against the text before it though the recognizer
-// spaced it: Tesseract's Traditional Chinese data sets its commas apart
-// from the characters on either side ("淺 , 船"), which in Chinese and
-// Japanese stand against them.
-bool stands_against(std::string_view before, std::string_view word) {
+// Whether a word stands against the text before it (ending in before)
+// though the recognizer spaced it: Tesseract's Traditional Chinese data
+// sets its commas apart from the characters on either side ("淺 , 船"),
+// which in Chinese and Japanese stand against them.
+bool stands_against(LastCharacters before, std::string_view word) {
   if (word.empty()) return false;
   const char32_t next = unicode::next_utf8_step(word).character;
-  const auto [second_last, last] = last_two_characters(before);
-  if (is_unspaced_script(last) && is_closing_mark(next)) return true;
-  return is_closing_mark(last) && is_unspaced_script(second_last) && is_unspaced_script(next);
+  if (is_unspaced_script(before.last) && is_closing_mark(next)) return true;
+  return is_closing_mark(before.last) && is_unspaced_script(before.second_last) &&
+         is_unspaced_script(next);
 }
 
 PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level,
@@ -223,8 +230,9 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, in
     const std::string word = text_at(*iterator, tesseract::RIL_WORD);
     if (word.empty()) continue;
     const bool spaced = line->spaced_before(word) || line->pending_space;
+    const LastCharacters before = last_characters(line->line.text.text());
     const std::string shown = with_full_width_marks(
-        line->line.text.text(),
+        before.last,
         without_dangling_non_joiners(without_direction_marks(unicode::lossy_utf8(word))));
     // A ruled line can come back as a word of white space; white space
     // inside a word would break the single spacing of the line's text.
@@ -240,7 +248,7 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, in
     }
     line->pending_space = false;
     const PixelBox box = box_at(*iterator, tesseract::RIL_WORD, left, top);
-    const bool set_apart = spaced && !stands_against(line->line.text.text(), pieces[0].text);
+    const bool set_apart = spaced && !stands_against(before, pieces[0].text);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       line->line.text.add_word(pieces[i].text, box, i > 0 || set_apart);
     }
