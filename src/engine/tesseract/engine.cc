@@ -36,6 +36,13 @@ namespace {
 // characters than this share of its pieces of ink, may be turned.
 constexpr double kConfidentReading = 0.70;
 constexpr double kReadShare = 0.25;
+// Chinese and Japanese turned over read as nothing the recognizer is sure
+// of (a mean confidence of 0.11 at most), where Korean, Cyrillic, Indic and
+// Arabic text turned over may read at 0.5 or more. Upright, small or
+// screen-rendered Han characters often read at 0.45 to 0.65: no sign of a
+// turn, and asking the orientation detector would cost them more than
+// their reading.
+constexpr double kConfidentHanReading = 0.30;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -114,6 +121,8 @@ class TesseractEngine final : public TextEngine {
 
   // How many times the last page was read (see readings_of_last_page).
   [[nodiscard]] int readings() const noexcept { return readings_; }
+  // Whether the last page's turn was doubted (see doubted_turn_of_last_page).
+  [[nodiscard]] bool doubted_turn() const noexcept { return doubted_turn_; }
 
   // A recognizer interrupted half-way is not trusted with another page.
   void forget_recognizer() noexcept {
@@ -333,12 +342,14 @@ class TesseractEngine final : public TextEngine {
                                                  : helpers_for(*prepared, spare_cores_));
     spare_cores_ = SpareCoreMeter();
     readings_ = 1;
+    doubted_turn_ = false;
     auto read = read_page(recognizer, readers, *prepared, 0, finding);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
     // A doubtful reading is checked with the orientation detector, unless
     // the ink told which way up the page is: then the doubt is the text's.
-    if (!prepared->upright_by_ink && may_be_turned(reading, *prepared)) {
+    if (!prepared->upright_by_ink && may_be_turned(reading, *prepared, *codes)) {
+      doubted_turn_ = true;
       const int turns = orientation_
                             .quarter_turns_to_upright(prepared->image.get(),
                                                       prepared->binary.get(),
@@ -368,9 +379,24 @@ class TesseractEngine final : public TextEngine {
   // written in an alphabet whose ascenders tell which way up a page is
   // (ink_orientation.h).
   static bool reads_by_ascenders(std::string_view codes) {
+    return every_language(codes, [](std::string_view code) {
+      return code == "eng" || code == "rus";
+    });
+  }
+
+  // Whether every one of the languages (Tesseract's "+"-joined codes) is
+  // written in Han characters, with or without kana.
+  static bool written_in_han(std::string_view codes) {
+    return every_language(codes, [](std::string_view code) {
+      return code == "chi_sim" || code == "chi_tra" || code == "jpn";
+    });
+  }
+
+  template <typename Predicate>
+  static bool every_language(std::string_view codes, Predicate predicate) {
     while (!codes.empty()) {
       const std::string_view code = codes.substr(0, codes.find('+'));
-      if (code != "eng" && code != "rus") return false;
+      if (!predicate(code)) return false;
       codes.remove_prefix(std::min(codes.size(), code.size() + 1));
     }
     return true;
@@ -403,9 +429,11 @@ class TesseractEngine final : public TextEngine {
   // confidence, about a character for each piece of ink; turned text reads
   // as nonsense (180 and 270 degrees) or in a few scraps (90 degrees: the
   // layout analysis takes its lines for columns of letters).
-  static bool may_be_turned(const PageReading& reading, const PreparedPage& prepared) {
+  static bool may_be_turned(const PageReading& reading, const PreparedPage& prepared,
+                            std::string_view codes) {
     if (!prepared.text_height) return false;
-    return reading.mean_confidence() < kConfidentReading ||
+    const double confident = written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
+    return reading.mean_confidence() < confident ||
            reading.characters() < kReadShare * static_cast<double>(prepared.text_pieces) ||
            reading.reads_as_columns_of_letters();
   }
@@ -423,6 +451,7 @@ class TesseractEngine final : public TextEngine {
   std::string early_codes_;
   // How many times the last page was read.
   int readings_ = 0;
+  bool doubted_turn_ = false;
 };
 
 void end_recognizers_at_exit() {
@@ -455,6 +484,11 @@ std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder,
 int readings_of_last_page(const TextEngine& engine) noexcept {
   const auto* tesseract = dynamic_cast<const TesseractEngine*>(&engine);
   return tesseract != nullptr ? tesseract->readings() : 0;
+}
+
+bool doubted_turn_of_last_page(const TextEngine& engine) noexcept {
+  const auto* tesseract = dynamic_cast<const TesseractEngine*>(&engine);
+  return tesseract != nullptr && tesseract->doubted_turn();
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder, int recognizers) {

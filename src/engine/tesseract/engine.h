@@ -89,6 +89,12 @@ namespace pellora::apple {
 // before its first page and for an engine not made here.
 [[nodiscard]] int readings_of_last_page(const TextEngine& engine) noexcept;
 
+// Whether engine doubted which way up the last page it recognized was: it
+// read too little of it, or too unsure, and asked the orientation detector
+// (which answers only a page with characters enough); false before its
+// first page and for an engine not made here.
+[[nodiscard]] bool doubted_turn_of_last_page(const TextEngine& engine) noexcept;
+
 // The same engine reading every page's lines with exactly recognizers
 // recognizers (1 to 4), whatever the page and the machine, instead of
 // deciding for each page (line_readers.h, spare_cores.h); for tests of

@@ -26,6 +26,11 @@
 //                                page of bench/language_pages.py (text2image, 150 ppi)
 //   tesseract_tamil_line.png   2033x177, the Tamil line of bench/language_pages.py
 //                                (Lohit Tamil, text2image, 300 dpi, black and white)
+//   tesseract_chinese_page.png 400x150, the traditional Chinese page of
+//                                bench/language_pages.py: convert -size 400x150 xc:white
+//                                -font WenQuanYi-Zen-Hei-Sharp -pointsize 16
+//                                -annotate +10+24 "$LINES" -type Grayscale, its five
+//                                lines one a row
 //   tesseract_hindi_shaded_line.png 499x68, a Hindi line in Noto Serif Devanagari
 //                                (text2image, 11 points at 300 ppi) scaled to 180 ppi,
 //                                blurred 0.6, its ground shaded from 60 % grey at the
@@ -330,6 +335,38 @@ TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) 
     EXPECT_EQ(texts_of(read(page.get())), reference);
     EXPECT_EQ(readings_of_last_page(engine()), 1);
   }
+}
+
+TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurned) {
+  const PixHandle upright = fixture_pix("tesseract_chinese_page.png");
+  const auto reference = texts_of(read(upright.get(), {"zh-Hant"}));
+  ASSERT_EQ(reference.size(), 5u);
+  EXPECT_FALSE(doubted_turn_of_last_page(engine()));
+
+  // Turned, it reads as scraps or as nothing the recognizer is sure of.
+  for (const int turns : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
+    const auto lines = texts_of(read(page.get(), {"zh-Hant"}));
+    // The same lines in the same order; a glyph here and there reads
+    // differently from a turned page, so each is known by its first three
+    // characters (three bytes each).
+    ASSERT_EQ(lines.size(), reference.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
+    }
+    EXPECT_TRUE(doubted_turn_of_last_page(engine()));
+    EXPECT_EQ(readings_of_last_page(engine()), 2);
+  }
+
+  // Halved, its characters are screen-sized and read with less confidence
+  // than Latin letters would need to pass as upright; it was upright all
+  // along, and is read once.
+  const PixHandle small(pixScale(upright.get(), 0.5f, 0.5f));
+  const auto lines = read(small.get(), {"zh-Hant"});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_FALSE(doubted_turn_of_last_page(engine()));
+  EXPECT_EQ(readings_of_last_page(engine()), 1);
 }
 
 TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
