@@ -13,15 +13,20 @@ namespace {
 
 // The detector's confidence (a ratio of its scores for the best and the
 // second orientation) below which its answer is not acted on. A page with
-// few characters gets little confidence even when right (a turned page of
-// two lines scored 1.3); a wrong answer costs only time, as the engine
-// keeps the turned reading only when it reads better.
-constexpr float kMinOrientationConfidence = 1.0f;
+// few characters gets little confidence even when right: a turned page of
+// two lines scored 1.3; five lines of small, heavy or screen-rendered
+// Chinese and Japanese turned 0.52 to 0.98. A wrong answer costs only
+// time, as the engine keeps the turned reading only when it reads better;
+// and on upright pages every answer this unsure was "upright" but for
+// turned lines, which read as nothing either way.
+constexpr float kMinOrientationConfidence = 0.5f;
 // The detector is sure of small, noisy text as it comes and unsure of it
 // scaled up (a receipt's 10-pixel letters turned 90 degrees: confidence
 // 3.2 as they are, 0.2 four times larger): a page scaled up at least this
-// much is looked at again at its own size when the detector is unsure.
+// much is looked at again at its own size when the detector's confidence
+// is below kSureOrientationConfidence, and the surer answer is taken.
 constexpr double kScaleForSecondLook = 1.5;
+constexpr float kSureOrientationConfidence = 1.0f;
 
 // The detector decides only on a page with at least this many pieces of
 // ink of a character's shape: at least this tall (pixels), and no more
@@ -78,7 +83,7 @@ bool OrientationDetector::load() {
   return true;
 }
 
-std::optional<int> OrientationDetector::sure_quarter_turns(Pix* image, int resolution) {
+OrientationDetector::Answer OrientationDetector::detect(Pix* image, int resolution) {
   api_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
   api_->SetImage(image);
   if (resolution > 0) api_->SetSourceResolution(resolution);
@@ -89,24 +94,28 @@ std::optional<int> OrientationDetector::sure_quarter_turns(Pix* image, int resol
   const bool detected =
       api_->DetectOrientationScript(&degrees, &confidence, &script, &script_confidence);
   api_->Clear();
-  if (!detected || confidence < kMinOrientationConfidence) return std::nullopt;
+  if (!detected) return {};
   // degrees is how far the page is turned clockwise from upright.
-  return ((360 - degrees) / 90) % 4;
+  return {((360 - degrees) / 90) % 4, confidence};
 }
 
 std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, Pix* ink,
                                                                  int resolution, double scale) {
   if (!has_characters_to_orient(ink) || !load()) return std::nullopt;
-  std::optional<int> turns = sure_quarter_turns(image, resolution);
-  if (!turns && scale >= kScaleForSecondLook) {
+  Answer answer = detect(image, resolution);
+  if (answer.confidence < kSureOrientationConfidence && scale >= kScaleForSecondLook) {
     const auto shrink = static_cast<l_float32>(1 / scale);
     const PixHandle original(pixScale(image, shrink, shrink));
     if (original) {
-      turns = sure_quarter_turns(original.get(), static_cast<int>(std::lround(resolution / scale)));
+      const Answer second =
+          detect(original.get(), static_cast<int>(std::lround(resolution / scale)));
+      if (second.confidence > answer.confidence) answer = second;
     }
   }
-  if (!turns || *turns == 0) return std::nullopt;
-  return turns;
+  if (answer.confidence < kMinOrientationConfidence || answer.quarter_turns == 0) {
+    return std::nullopt;
+  }
+  return answer.quarter_turns;
 }
 
 }  // namespace pellora::apple

@@ -39,7 +39,8 @@ class OrientationDetector {
   // installed or does not load (the page is then read as it is). The
   // detector is not loaded for a page without characters enough
   // (has_characters_to_orient). When it is unsure of a page scaled up 1.5
-  // times or more, it looks again at the page's own size.
+  // times or more, it looks again at the page's own size, and the surer
+  // of its two answers is taken.
   [[nodiscard]] std::optional<int> quarter_turns_to_upright(Pix* image, Pix* ink, int resolution,
                                                             double scale = 1);
 
@@ -50,9 +51,13 @@ class OrientationDetector {
   // Loads the detector's data once; false when it is not installed or
   // does not load.
   bool load();
-  // The quarter turns (0 to 3) the detector finds with confidence enough;
-  // nothing when it is unsure. The data must be loaded.
-  [[nodiscard]] std::optional<int> sure_quarter_turns(Pix* image, int resolution);
+  // The quarter turns (0 to 3) the detector finds, and its confidence in
+  // them (0 when it finds nothing). The data must be loaded.
+  struct Answer {
+    int quarter_turns = 0;
+    float confidence = 0;
+  };
+  [[nodiscard]] Answer detect(Pix* image, int resolution);
 
   std::string data_folder_;
   std::unique_ptr<tesseract::TessBaseAPI> api_;

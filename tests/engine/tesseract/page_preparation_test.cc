@@ -369,6 +369,20 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
   EXPECT_EQ(readings_of_last_page(engine()), 1);
 }
 
+TEST_F(PagePreparationTest, ReadsASmallChinesePageTurnedOverThatTheDetectorIsUnsureOf) {
+  // At 55 %, the detector says the page is turned over with a confidence
+  // under 1, as it does for most small Chinese pages of a few lines. Its
+  // characters are small enough for a few to be misread.
+  const PixHandle upright = fixture_pix("tesseract_chinese_page.png");
+  const PixHandle small(pixScale(upright.get(), 0.55f, 0.55f));
+  const PixHandle page(pixRotateOrth(small.get(), 2));
+  const auto lines = texts_of(read(page.get(), {"zh-Hant"}));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(readings_of_last_page(engine()), 2);
+  EXPECT_TRUE(lines[0].starts_with("那年夏天")) << lines[0];
+  EXPECT_TRUE(lines[2].starts_with("孩子們")) << lines[2];
+}
+
 TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
   // Bengali letters hang from a headline that joins a word's letters, and
   // on the page's third line the recognizer's single-line mode finds no
