@@ -8,6 +8,7 @@
 #include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/page_pixels.h"
+#include "engine/tesseract/shaded_ground.h"
 #include "engine/tesseract/single_line.h"
 #include "engine/tesseract/text_size.h"
 #include "engine/tesseract/thresholding.h"
@@ -114,6 +115,9 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   const auto no_memory = [] {
     return std::unexpected(std::string("could not allocate the prepared page image"));
   };
+  // A shaded ground is evened out before anything is measured on the
+  // page or cut from it.
+  if (PixHandle evened = evened_ground(page.get())) page = std::move(evened);
   PixHandle binary = ink_of(page.get());
   if (!binary) return no_memory();
   // Dot print is read with its dots joined into strokes. The ascenders of

@@ -57,8 +57,9 @@ struct PreparedPage {
 enum class InkTurning { kNone, kUpright };
 
 // Prepares page (8 or 32 bits a pixel, as page_pix makes it), the raster
-// frame stands for (no step taken on it yet), taking it over. The blank
-// around the page's text is cut away. declared_ppi is the
+// frame stands for (no step taken on it yet), taking it over. A shaded
+// ground is evened out first (shaded_ground.h), and the blank around the
+// page's text is cut away. declared_ppi is the
 // resolution the PNG states, if any; it is used only when it agrees with
 // the size of the text within a factor of two. With InkTurning::kUpright a
 // page whose ink tells it lies on its side or upside down is turned

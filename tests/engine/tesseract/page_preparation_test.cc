@@ -31,6 +31,10 @@
 //                                -font WenQuanYi-Zen-Hei-Sharp -pointsize 16
 //                                -annotate +10+24 "$LINES" -type Grayscale, its five
 //                                lines one a row
+//   tesseract_arabic_shaded_line.png 488x69, an Arabic line in FreeSerif (text2image,
+//                                11 points at 300 ppi) scaled to 180 ppi, blurred 0.6,
+//                                its ground shaded from 60 % grey at the top left to
+//                                white at the bottom right, with Gaussian noise
 //   tesseract_hindi_shaded_line.png 499x68, a Hindi line in Noto Serif Devanagari
 //                                (text2image, 11 points at 300 ppi) scaled to 180 ppi,
 //                                blurred 0.6, its ground shaded from 60 % grey at the
@@ -422,6 +426,10 @@ TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
        "the recognizer's Traditional Chinese data reads the full-width comma as an ASCII one "
        "and sets it apart from the characters on either side, which stand against it",
        "那年夏天河水很淺，船隻都停在港口裡。"},
+      {"tesseract_arabic_shaded_line.png", "ar-SA",
+       "the ground darkens from white at the right to 60 % grey at the left; no one "
+       "threshold parts the print from it, and its darker half read as other letters and digits",
+       "تبدأ المحاضرة في الساعة العاشرة صباحا يوم الأحد."},
       {"tesseract_tamil_line.png", "ta-IN",
        "the recognizer's Tamil data ends every word whose last letter carries a pulli with a "
        "zero-width non-joiner, which joins nothing there",

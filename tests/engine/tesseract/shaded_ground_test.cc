@@ -1,0 +1,114 @@
+#include "engine/tesseract/shaded_ground.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace pellora::apple {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 120;
+
+// A grey page whose ground at column x has the shade ground(x), with rows
+// of letter-sized blocks of the shade ink on it.
+PixHandle page_on(const std::function<int(int)>& ground, int ink) {
+  PixHandle page(pixCreate(kWidth, kHeight, 8));
+  if (!page) return page;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) pixSetPixel(page.get(), x, y, ground(x));
+  }
+  for (int row = 0; row < 3; ++row) {
+    for (int x = 10; x + 8 < kWidth; x += 12) {
+      for (int y = 15 + 35 * row; y < 30 + 35 * row; ++y) {
+        for (int dx = 0; dx < 8; ++dx) pixSetPixel(page.get(), x + dx, y, ink);
+      }
+    }
+  }
+  return page;
+}
+
+// Ground of one shade left of the middle and another right of it.
+std::function<int(int)> halves(int left, int right) {
+  return [=](int x) { return x < kWidth / 2 ? left : right; };
+}
+
+// Ground darkest at the left, lighter in each of the first steps tiles of
+// ground (30 pixels wide) to its right by an even share of the way to
+// lightest, then even.
+std::function<int(int)> stairs(int darkest, int lightest, int steps) {
+  return [=](int x) { return darkest + (lightest - darkest) * std::min(x / 30, steps) / steps; };
+}
+
+int shade_at(Pix* page, int x, int y) {
+  l_uint32 value = 0;
+  pixGetPixel(page, x, y, &value);
+  return static_cast<int>(value);
+}
+
+TEST(EvenedGround, EvensOutOnlyAGroundThatVariesWidelyAndGradually) {
+  struct Case {
+    const char* name;
+    std::function<int(int)> ground;
+    bool evened;
+  };
+  const Case cases[] = {
+      {"white", halves(255, 255), false},
+      {"evenly tinted", halves(160, 160), false},
+      {"shaded by 60 levels", stairs(180, 240, 3), false},
+      {"shaded by 61 levels", stairs(179, 240, 3), true},
+      {"shaded by 25 levels a tile", stairs(170, 245, 3), true},
+      {"shaded by 26 levels a tile", stairs(167, 245, 3), false},
+      {"a grey block beside white", halves(160, 250), false},
+      {"shaded from 60 % grey to white",
+       [](int x) { return 150 + 100 * x / (kWidth - 1); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixHandle page = page_on(c.ground, 0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(evened_ground(page.get()) != nullptr, c.evened);
+  }
+}
+
+TEST(EvenedGround, LeavesAPageOfLightPrintOnADarkGroundAsItIs) {
+  // Large light print, shaded from 150 to 250 as a ground might be.
+  PixHandle page(pixCreate(kWidth, kHeight, 8));
+  ASSERT_TRUE(page);
+  pixSetAllArbitrary(page.get(), 30);
+  for (int top = 5; top + 20 <= kHeight; top += 50) {
+    for (int y = top; y < top + 20; ++y) {
+      for (int x = 5; x < kWidth - 5; ++x) {
+        pixSetPixel(page.get(), x, y, 150 + 100 * x / (kWidth - 1));
+      }
+    }
+  }
+  EXPECT_EQ(evened_ground(page.get()), nullptr);
+}
+
+TEST(EvenedGround, BringsAShadedGroundToOneShadeAndKeepsThePrintDark) {
+  const PixHandle page = page_on([](int x) { return 150 + 100 * x / (kWidth - 1); }, 20);
+  ASSERT_TRUE(page);
+  const PixHandle evened = evened_ground(page.get());
+  ASSERT_TRUE(evened);
+  // Ground between the rows of print, at the dark end and the light end.
+  const int dark_end = shade_at(evened.get(), 5, 5);
+  const int light_end = shade_at(evened.get(), kWidth - 5, 5);
+  EXPECT_NEAR(dark_end, light_end, 15);
+  EXPECT_GT(dark_end, 150);
+  // Print at the dark end.
+  EXPECT_LT(shade_at(evened.get(), 12, 20), dark_end / 2);
+}
+
+TEST(EvenedGround, LeavesAnImageSmallerThanATileOfGroundAsItIs) {
+  PixHandle page(pixCreate(200, 20, 8));
+  ASSERT_TRUE(page);
+  for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 20; ++y) pixSetPixel(page.get(), x, y, 130 + 120 * x / 199);
+  }
+  EXPECT_EQ(evened_ground(page.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace pellora::apple
