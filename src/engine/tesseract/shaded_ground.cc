@@ -9,11 +9,16 @@ namespace pellora::apple {
 namespace {
 
 // The shades of the ground are estimated in tiles of this many pixels a
-// side, from the pixels at least kLightestInk light, where a tile holds at
+// side, from the pixels lighter than kLightestInk, where a tile holds at
 // least kMinGroundInTile of them.
 constexpr l_int32 kGroundTile = 30;
 constexpr l_int32 kLightestInk = 100;
 constexpr l_int32 kMinGroundInTile = 200;
+// A ground shades over hundreds of pixels: a page of this many pixels or
+// more is looked at in one pixel of kSampling in each direction, in tiles
+// as many times narrower, in a small part of the time.
+constexpr double kSampledFromPixels = 4'000'000;
+constexpr l_int32 kSampling = 4;
 
 // A ground varying by more than this many levels is evened out. Every
 // shaded ground measured varied by 88 levels or more (shaded from 60 %
@@ -50,14 +55,20 @@ l_int32 largest_step(Pix* ground) {
 }  // namespace
 
 PixHandle evened_ground(Pix* page) {
-  const PixHandle grey = grey_of(page);
+  const bool sampled =
+      static_cast<double>(pixGetWidth(page)) * pixGetHeight(page) >= kSampledFromPixels;
+  const PixHandle looked_at(sampled ? pixScaleByIntSampling(page, kSampling) : pixClone(page));
+  if (!looked_at) return nullptr;
+  const PixHandle grey = grey_of(looked_at.get());
   if (!grey) return nullptr;
   // On a dark ground the light print is what lies above kLightestInk.
   const PixHandle dark(pixThresholdToBinary(grey.get(), kLightestInk));
   if (!dark || mostly_set(dark.get())) return nullptr;
+  const l_int32 tile = sampled ? kGroundTile / kSampling : kGroundTile;
+  const l_int32 min_ground = tile * tile * kMinGroundInTile / (kGroundTile * kGroundTile);
   Pix* map = nullptr;
-  if (pixGetBackgroundGrayMap(grey.get(), nullptr, kGroundTile, kGroundTile, kLightestInk,
-                              kMinGroundInTile, &map) != 0 ||
+  if (pixGetBackgroundGrayMap(grey.get(), nullptr, tile, tile, kLightestInk, min_ground, &map) !=
+          0 ||
       map == nullptr) {
     return nullptr;
   }
@@ -73,7 +84,7 @@ PixHandle evened_ground(Pix* page) {
   if (lightest - darkest <= kMaxGroundVariation || largest_step(ground.get()) > kMaxGroundStep) {
     return nullptr;
   }
-  return PixHandle(pixBackgroundNormSimple(page, nullptr, grey.get()));
+  return PixHandle(pixBackgroundNormSimple(page, nullptr, nullptr));
 }
 
 }  // namespace pellora::apple

@@ -101,6 +101,45 @@ TEST(EvenedGround, BringsAShadedGroundToOneShadeAndKeepsThePrintDark) {
   EXPECT_LT(shade_at(evened.get(), 12, 20), dark_end / 2);
 }
 
+// A page of side x side pixels whose ground at column x has the shade
+// ground(x), with rows of letter-sized black blocks on it.
+PixHandle large_page_on(int side, const std::function<int(int)>& ground) {
+  PixHandle page(pixCreate(side, side, 8));
+  if (!page) return page;
+  const auto fill = [&](int x, int y, int width, int height, int shade) {
+    Box* box = boxCreate(x, y, width, height);
+    pixSetInRectArbitrary(page.get(), box, shade);
+    boxDestroy(&box);
+  };
+  for (int x = 0; x < side; ++x) fill(x, 0, 1, side, ground(x));
+  for (int y = 20; y + 15 < side; y += 35) {
+    for (int x = 10; x + 8 < side; x += 12) fill(x, y, 8, 15, 0);
+  }
+  return page;
+}
+
+TEST(EvenedGround, TellsTheGroundOfALargePageAsOfASmallOne) {
+  // Pages of four million pixels or more are looked at in one pixel of
+  // four in each direction.
+  constexpr int kSide = 2100;
+  struct Case {
+    const char* name;
+    std::function<int(int)> ground;
+    bool evened;
+  };
+  const Case cases[] = {
+      {"shaded from 60 % grey to white", [](int x) { return 150 + 100 * x / (kSide - 1); }, true},
+      {"a grey block beside white", [](int x) { return x < kSide / 2 ? 160 : 250; }, false},
+      {"white", [](int) { return 255; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixHandle page = large_page_on(kSide, c.ground);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(evened_ground(page.get()) != nullptr, c.evened);
+  }
+}
+
 TEST(EvenedGround, LeavesAnImageSmallerThanATileOfGroundAsItIs) {
   PixHandle page(pixCreate(200, 20, 8));
   ASSERT_TRUE(page);
