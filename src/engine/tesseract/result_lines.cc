@@ -106,12 +106,6 @@ bool is_han_or_kana(char32_t c) noexcept {
          (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// Han ideographs, kana, and the punctuation and full-width forms set
-// among them: characters of text written without spaces between words.
-bool is_unspaced_script(char32_t c) noexcept {
-  return is_han_or_kana(c) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
-}
-
 // Marks that close a clause or a bracket, ASCII or full-width.
 bool is_closing_mark(char32_t c) noexcept {
   constexpr std::u32string_view kMarks = U",.:;!?)]}";
@@ -181,9 +175,9 @@ std::string with_full_width_marks(char32_t before, std::string_view word) {
 bool stands_against(LastCharacters before, std::string_view word) {
   if (word.empty()) return false;
   const char32_t next = unicode::next_utf8_step(word).character;
-  if (is_unspaced_script(before.last) && is_closing_mark(next)) return true;
-  return is_closing_mark(before.last) && is_unspaced_script(before.second_last) &&
-         is_unspaced_script(next);
+  if (written_without_spaces(before.last) && is_closing_mark(next)) return true;
+  return is_closing_mark(before.last) && written_without_spaces(before.second_last) &&
+         written_without_spaces(next);
 }
 
 PixelBox box_at(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level,
