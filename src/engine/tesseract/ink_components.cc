@@ -26,6 +26,16 @@ PixHandle clipped(Pix* image, PixelBox region) {
   return box ? PixHandle(pixClipRectangle(image, box.get(), nullptr)) : PixHandle();
 }
 
+std::vector<l_int32> inked_rows(Pix* binary) {
+  const NumaHandle counts(pixCountPixelsByRow(binary, nullptr));
+  if (!counts) return {};
+  std::vector<l_int32> inked(static_cast<std::size_t>(numaGetCount(counts.get())), 0);
+  for (std::size_t row = 0; row < inked.size(); ++row) {
+    numaGetIValue(counts.get(), static_cast<l_int32>(row), &inked[row]);
+  }
+  return inked;
+}
+
 std::optional<PixelBox> ink_bounds(Pix* binary, std::optional<PixelBox> within) {
   BoxHandle region;
   if (within) {

@@ -23,6 +23,10 @@ namespace pellora::apple {
 // Leptonica cannot allocate it or region lies outside image.
 [[nodiscard]] PixHandle clipped(Pix* image, PixelBox region);
 
+// The inked pixels in each row of binary (one bit a pixel, ink set), top
+// row first. Empty when Leptonica cannot count them.
+[[nodiscard]] std::vector<l_int32> inked_rows(Pix* binary);
+
 // The bounds of the ink of binary (one bit a pixel, ink set) within
 // `within`, or within the whole image. Nothing when there is no ink there
 // or Leptonica cannot allocate the box.

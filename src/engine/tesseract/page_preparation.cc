@@ -7,6 +7,7 @@
 #include "engine/tesseract/dot_print.h"
 #include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/ink_orientation.h"
+#include "engine/tesseract/line_bands.h"
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/shaded_ground.h"
 #include "engine/tesseract/single_line.h"
@@ -34,17 +35,44 @@ double scale_for(Pix* page, std::optional<double> text_height) {
   return scale < kMinUpscale ? 1 : scale;
 }
 
-// Words measured this many times shorter than the band of a single line
-// were not measured whole: the line's letters fell apart into the marks
-// above and below them (Gujarati, Tamil), and the marks were measured.
+// Words measured this many times shorter than the band of a line were
+// not measured whole: the line's letters fell apart into the marks above
+// and below them (Gujarati, Tamil), or into scraps, and those were
+// measured.
 constexpr int kMarksForWordsRatio = 3;
-// The words of a single line are this share of its band's height (the
-// band also holds the marks above and below them).
+// The words of a line are this share of its band's height (the band also
+// holds the marks above and below them).
 constexpr double kWordsInBand = 0.8;
 
 // The shortest band of ink taken for a line of words when its words
 // cannot be measured: shorter ones are rules and specks.
 constexpr int kMinWordsBand = 5;
+
+// Lines are looked at in strips this many times the measured words'
+// height wide (and at least kMinBandStrip pixels): several characters of
+// a line, over which a page's slant of a degree moves it by a pixel or two.
+constexpr int kBandStripInWords = 16;
+constexpr int kMinBandStrip = 64;
+// A strip is at least this many times as wide as the band of a line in
+// it. Taller bands are no lines': the lines of a page on its side run down
+// the strip, and its words make the bands.
+constexpr int kMinStripForBand = 3;
+
+// The height of the words of a page of several lines measured words_high,
+// taken from its lines' bands (line_bands.h) where the words measured so
+// short that they are scaled up by the most and far shorter than the
+// bands: its print broke into scraps (faint, thin or blurred strokes), and
+// the scraps were measured. Scaled up four times, such a page's scraps
+// are set far apart, the layout analysis finds lines of them, and the
+// text detector looks at many times the pixels.
+double words_of_lines_height(Pix* binary, double words_high) {
+  if (words_high * kMaxUpscale > kComfortableTextHeight) return words_high;
+  const int strip = std::max(kMinBandStrip, static_cast<int>(kBandStripInWords * words_high));
+  const std::optional<int> band = typical_band_height(binary, strip);
+  if (!band || kMarksForWordsRatio * words_high >= *band) return words_high;
+  if (kMinStripForBand * *band > std::min(strip, pixGetWidth(binary))) return words_high;
+  return kWordsInBand * *band;
+}
 
 // The height of the words of binary (measured as text_size.h measures it),
 // taken from its band of ink instead when it is a single line whose words
@@ -52,10 +80,15 @@ constexpr int kMinWordsBand = 5;
 // line cut close, its letters more than a quarter of the image's height,
 // or a line whose words a headline joins into pieces too wide to be taken
 // for characters (Devanagari, Bengali). Then the whole band is taken, not
-// the words' share of it: unmeasured, the line is scaled up the less.
+// the words' share of it: unmeasured, the line is scaled up the less. On
+// a page of several lines, the words may be measured by their lines' bands
+// (words_of_lines_height).
 std::optional<double> words_height(Pix* binary, std::optional<double> measured) {
   const std::optional<PixelBox> band = single_line_band(binary);
-  if (!band) return measured;
+  if (!band) {
+    if (!measured) return measured;
+    return words_of_lines_height(binary, *measured);
+  }
   const int band_height = band->bottom - band->top;
   if (!measured) {
     if (band_height < kMinWordsBand) return measured;

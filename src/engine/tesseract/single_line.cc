@@ -54,18 +54,6 @@ int runs_of_busy_rows(std::span<const l_int32> rows) {
   return runs;
 }
 
-// The inked pixels in each row of binary. Empty when Leptonica cannot
-// count them.
-std::vector<l_int32> inked_rows(Pix* binary) {
-  const NumaHandle counts(pixCountPixelsByRow(binary, nullptr));
-  if (!counts) return {};
-  std::vector<l_int32> inked(static_cast<std::size_t>(numaGetCount(counts.get())), 0);
-  for (std::size_t row = 0; row < inked.size(); ++row) {
-    numaGetIValue(counts.get(), static_cast<l_int32>(row), &inked[row]);
-  }
-  return inked;
-}
-
 // Whether band, the inked rows of binary from row first to last, holds
 // several lines set close: across the whole width, or in most stretches.
 bool holds_several_lines(Pix* binary, std::span<const l_int32> band, int first, int last) {

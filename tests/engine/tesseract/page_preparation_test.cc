@@ -235,6 +235,53 @@ TEST(PreparePage, MeasuresALineOfWordsJoinedByTheirHeadlinesByItsBand) {
   EXPECT_NEAR(prepared->frame.scale(), kComfortableTextHeight / 14, 1e-5);
 }
 
+// A page 600x300 of eight lines of small words whose letters broke into
+// scraps, as faint or blurred print leaves them: each letter three scraps
+// 8 pixels wide and 5 tall, 2 rows apart, so that each line's band is 19
+// rows and its scraps measure 5. Letters are 2 pixels apart, words 15.
+PixHandle page_of_scraps() {
+  PixHandle page(pixCreate(600, 300, 8));
+  if (!page) return page;
+  pixSetAll(page.get());
+  for (int line = 0; line < 8; ++line) {
+    for (int word = 0; word < 8; ++word) {
+      for (int letter = 0; letter < 5; ++letter) {
+        for (int scrap = 0; scrap < 3; ++scrap) {
+          pixRasterop(page.get(), 20 + 63 * word + 10 * letter, 20 + 30 * line + 7 * scrap, 8, 5,
+                      PIX_CLR, nullptr, 0, 0);
+        }
+      }
+    }
+  }
+  return page;
+}
+
+TEST(PreparePage, MeasuresAPageOfScrapsByItsLinesBands) {
+  // Measured by its scraps, the page would be scaled up four times, the
+  // most; its lines' bands tell words of 0.8 x 19 pixels.
+  PixHandle page = page_of_scraps();
+  ASSERT_TRUE(page);
+  const auto prepared = prepare_page(std::move(page), PageFrame(600, 300), std::nullopt);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  ASSERT_TRUE(prepared->text_height.has_value());
+  EXPECT_NEAR(*prepared->text_height, kComfortableTextHeight, 0.01);
+  EXPECT_NEAR(prepared->frame.scale(), kComfortableTextHeight / (0.8 * 19), 1e-4);
+}
+
+TEST(PreparePage, MeasuresAPageOnItsSideByItsPiecesNotItsRowsBands) {
+  // On its side, the page's lines run down it and its words make the bands
+  // of a strip's rows, 48 rows long: no line's bands. Its pieces measure
+  // 8 pixels, and it is scaled up by the most as before.
+  PixHandle upright = page_of_scraps();
+  ASSERT_TRUE(upright);
+  PixHandle page(pixRotate90(upright.get(), 1));
+  ASSERT_TRUE(page);
+  const auto prepared = prepare_page(std::move(page), PageFrame(300, 600), std::nullopt,
+                                     InkTurning::kNone);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  EXPECT_EQ(prepared->frame.scale(), kMaxUpscale);
+}
+
 TEST(PreparePage, TakesABandOfFewerThanFiveRowsForNoLineOfWords) {
   for (const int rows : {4, 5}) {
     SCOPED_TRACE(rows);
