@@ -49,8 +49,9 @@ constexpr double kWordsInBand = 0.8;
 constexpr int kMinWordsBand = 5;
 
 // Lines are looked at in strips this many times the measured words'
-// height wide (and at least kMinBandStrip pixels): several characters of
-// a line, over which a page's slant of a degree moves it by a pixel or two.
+// height wide (at least kMinBandStrip pixels, at most the page's width):
+// several characters of a line, over which a page's slant of a degree
+// moves it by a pixel or two.
 constexpr int kBandStripInWords = 16;
 constexpr int kMinBandStrip = 64;
 // A strip is at least this many times as wide as the band of a line in
@@ -67,10 +68,12 @@ constexpr int kMinStripForBand = 3;
 // text detector looks at many times the pixels.
 double words_of_lines_height(Pix* binary, double words_high) {
   if (words_high * kMaxUpscale > kComfortableTextHeight) return words_high;
-  const int strip = std::max(kMinBandStrip, static_cast<int>(kBandStripInWords * words_high));
+  const int strip = std::min(
+      pixGetWidth(binary),
+      std::max(kMinBandStrip, static_cast<int>(kBandStripInWords * words_high)));
   const std::optional<int> band = typical_band_height(binary, strip);
   if (!band || kMarksForWordsRatio * words_high >= *band) return words_high;
-  if (kMinStripForBand * *band > std::min(strip, pixGetWidth(binary))) return words_high;
+  if (kMinStripForBand * *band > strip) return words_high;
   return kWordsInBand * *band;
 }
 
