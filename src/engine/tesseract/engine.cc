@@ -328,7 +328,7 @@ class TesseractEngine final : public TextEngine {
     // Prepared before the recognizer is taken, which may still be loading.
     auto prepared =
         prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi,
-                     reads_by_ascenders(*codes) ? InkTurning::kUpright : InkTurning::kNone);
+                     reads_by_ascenders(*codes) ? InkTurning::kUpright : InkTurning::kAcross);
     if (!prepared) return failure(std::move(prepared.error()));
     LineFinding finding;
     if (detector_files_) finding.detector = [this] { return detector(); };
@@ -343,25 +343,38 @@ class TesseractEngine final : public TextEngine {
     spare_cores_ = SpareCoreMeter();
     readings_ = 1;
     doubted_turn_ = false;
-    auto read = read_page(recognizer, readers, *prepared, 0, finding);
+    // A page turned across is upright or upside down: the orientation
+    // detector tells which before the page is read, where it has
+    // characters enough; where it does not, the page is read both ways.
+    int turns = 0;
+    bool up_or_down_told = true;
+    if (prepared->turned_across) {
+      doubted_turn_ = true;
+      const std::optional<int> detected = orientation_turns(*prepared);
+      up_or_down_told = detected && *detected % 2 == 0;
+      if (up_or_down_told) turns = *detected;
+    }
+    auto read = read_page(recognizer, readers, *prepared, turns, finding);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
-    // A doubtful reading is checked with the orientation detector, unless
-    // the ink told which way up the page is: then the doubt is the text's.
-    if (!prepared->upright_by_ink && may_be_turned(reading, *prepared, *codes)) {
+    std::optional<int> other_turns;
+    if (!up_or_down_told) {
+      // Text upside down may read with some confidence (Arabic lines up to
+      // 0.9): only the other reading tells which way up it is.
+      other_turns = 2;
+    } else if (!prepared->upright_by_ink && !prepared->turned_across &&
+               may_be_turned(reading, *prepared, *codes)) {
+      // A doubtful reading is checked with the orientation detector, unless
+      // the ink told which way up the page is: then the doubt is the text's.
       doubted_turn_ = true;
-      const int turns = orientation_
-                            .quarter_turns_to_upright(prepared->image.get(),
-                                                      prepared->binary.get(),
-                                                      prepared->resolution,
-                                                      prepared->frame.scale())
-                            .value_or(0);
-      if (turns != 0) {
-        ++readings_;
-        auto turned = read_page(recognizer, readers, *prepared, turns, finding);
-        if (!turned) return failure(std::move(turned.error()));
-        if (turned->weight() > reading.weight()) reading = std::move(*turned);
-      }
+      const int detected = orientation_turns(*prepared).value_or(0);
+      if (detected != 0) other_turns = detected;
+    }
+    if (other_turns) {
+      ++readings_;
+      auto turned = read_page(recognizer, readers, *prepared, *other_turns, finding);
+      if (!turned) return failure(std::move(turned.error()));
+      if (turned->weight() > reading.weight()) reading = std::move(*turned);
     }
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();
@@ -373,6 +386,13 @@ class TesseractEngine final : public TextEngine {
       observations.push_back(make_observation(std::move(line), reading.frame));
     }
     return {true, std::nullopt, std::move(observations)};
+  }
+
+  // The quarter turns that bring the prepared page upright as the
+  // orientation detector finds them, when it is sure.
+  std::optional<int> orientation_turns(const PreparedPage& prepared) {
+    return orientation_.quarter_turns_to_upright(prepared.image.get(), prepared.binary.get(),
+                                                 prepared.resolution, prepared.frame.scale());
   }
 
   // Whether every one of the languages (Tesseract's "+"-joined codes) is

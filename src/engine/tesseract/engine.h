@@ -5,9 +5,11 @@
 // told a resolution that fits the text (the PNG's own when it agrees), a
 // slanted page is straightened (skew.h), a page of Latin or Cyrillic text
 // is turned upright before it is read when its ink tells which way up it
-// is (ink_orientation.h), and a page that reads doubtfully is turned as
-// Tesseract's orientation detector finds it (orientation.h) when it then
-// reads better. The page's layout is found
+// is (ink_orientation.h), a page of any other text whose lines run down it
+// is turned a quarter (line_direction.h) and then upright as Tesseract's
+// orientation detector finds it (orientation.h), and a page that reads
+// doubtfully is turned as the detector finds it when it then reads
+// better. The page's layout is found
 // once with automatic page segmentation, on the page thresholded ahead as
 // the analysis would threshold it (layout_binary.h); each line is then
 // recognized on its own with the LSTM recognizer (line_images.h), on one
@@ -85,14 +87,16 @@ namespace pellora::apple {
     std::string data_folder, std::optional<DetectorFiles> detector);
 
 // How many times engine read the last page it recognized: 1, or 2 when it
-// doubted which way up the page was and read it the other way too; 0
-// before its first page and for an engine not made here.
+// doubted which way up the page was and read it the other way too (a page
+// on its side that the orientation detector cannot decide upon is read
+// both ways up); 0 before its first page and for an engine not made here.
 [[nodiscard]] int readings_of_last_page(const TextEngine& engine) noexcept;
 
 // Whether engine doubted which way up the last page it recognized was: it
-// read too little of it, or too unsure, and asked the orientation detector
-// (which answers only a page with characters enough); false before its
-// first page and for an engine not made here.
+// read too little of it, or too unsure, or found its lines running down
+// it, and asked the orientation detector (which answers only a page with
+// characters enough); false before its first page and for an engine not
+// made here.
 [[nodiscard]] bool doubted_turn_of_last_page(const TextEngine& engine) noexcept;
 
 // The same engine reading every page's lines with exactly recognizers

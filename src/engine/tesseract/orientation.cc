@@ -112,9 +112,7 @@ std::optional<int> OrientationDetector::quarter_turns_to_upright(Pix* image, Pix
       if (second.confidence > answer.confidence) answer = second;
     }
   }
-  if (answer.confidence < kMinOrientationConfidence || answer.quarter_turns == 0) {
-    return std::nullopt;
-  }
+  if (answer.confidence < kMinOrientationConfidence) return std::nullopt;
   return answer.quarter_turns;
 }
 

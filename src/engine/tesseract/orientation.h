@@ -31,12 +31,11 @@ class OrientationDetector {
   OrientationDetector(const OrientationDetector&) = delete;
   OrientationDetector& operator=(const OrientationDetector&) = delete;
 
-  // The clockwise quarter turns (1 to 3) that bring image upright, told
+  // The clockwise quarter turns (0 to 3) that bring image upright, told
   // resolution pixels per inch (0: unknown); image is the page scaled up
   // scale times (1: as it came), ink its ink (1 bit a pixel, ink set, the
-  // same size). Nothing when the page is upright, when the detector is
-  // unsure or finds too few characters, and when its data is not
-  // installed or does not load (the page is then read as it is). The
+  // same size). Nothing when the detector is unsure or finds too few
+  // characters, and when its data is not installed or does not load. The
   // detector is not loaded for a page without characters enough
   // (has_characters_to_orient). When it is unsure of a page scaled up 1.5
   // times or more, it looks again at the page's own size, and the surer

@@ -8,6 +8,7 @@
 #include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/line_bands.h"
+#include "engine/tesseract/line_direction.h"
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/shaded_ground.h"
 #include "engine/tesseract/single_line.h"
@@ -180,19 +181,23 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     }
   }
   PageFrame turned_frame = cut_frame;
-  bool upright_by_ink = false;
+  std::optional<int> turns;
   if (turning == InkTurning::kUpright && !pitch) {
-    const std::optional<int> turns =
-        quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
-    if (turns && *turns != 0) {
-      page.reset(pixRotateOrth(page.get(), *turns));
-      if (!page) return no_memory();
-      binary.reset(pixRotateOrth(binary.get(), *turns));
-      if (!binary) return no_memory();
-      turned_frame = cut_frame.turned(*turns);
-      if (*turns % 2 == 1) text = measure_text(binary.get());
-    }
-    upright_by_ink = turns.has_value();
+    turns = quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
+  }
+  const bool upright_by_ink = turns.has_value();
+  bool turned_across = false;
+  if (!turns && turning != InkTurning::kNone && lines_run_down(binary.get())) {
+    turns = 1;
+    turned_across = true;
+  }
+  if (turns && *turns != 0) {
+    page.reset(pixRotateOrth(page.get(), *turns));
+    if (!page) return no_memory();
+    binary.reset(pixRotateOrth(binary.get(), *turns));
+    if (!binary) return no_memory();
+    turned_frame = cut_frame.turned(*turns);
+    if (*turns % 2 == 1) text = measure_text(binary.get());
   }
   const std::optional<double> height = words_height(
       binary.get(), text ? std::optional<double>(text->height) : std::nullopt);
@@ -214,7 +219,7 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   const int resolution = resolution_for(text_height, declared_ppi, scale);
   return PreparedPage{std::move(page), std::move(binary), prepared_frame,
                       resolution,      text_height,       text ? text->pieces : 0,
-                      upright_by_ink};
+                      upright_by_ink,  turned_across};
 }
 
 }  // namespace pellora::apple

@@ -50,21 +50,28 @@ struct PreparedPage {
   // (ink_orientation.h); the page was then turned upright (frame says
   // how).
   bool upright_by_ink = false;
+  // Whether the page lay on its side, its lines running down it
+  // (line_direction.h), and was turned a quarter turn clockwise so that
+  // they run across: it is now upright or upside down, which the ink did
+  // not tell.
+  bool turned_across = false;
 };
 
-// Whether a page is turned upright as its ink tells before it is read:
-// only for text in alphabets whose ascenders tell (ink_orientation.h).
-enum class InkTurning { kNone, kUpright };
+// How a page is turned as its ink tells before it is read: not at all;
+// turned a quarter when its lines run down it (any script); or, for text
+// in alphabets whose ascenders tell (ink_orientation.h), turned upright,
+// else a quarter when its lines run down it.
+enum class InkTurning { kNone, kAcross, kUpright };
 
 // Prepares page (8 or 32 bits a pixel, as page_pix makes it), the raster
 // frame stands for (no step taken on it yet), taking it over. A shaded
 // ground is evened out first (shaded_ground.h), and the blank around the
 // page's text is cut away. declared_ppi is the
 // resolution the PNG states, if any; it is used only when it agrees with
-// the size of the text within a factor of two. With InkTurning::kUpright a
-// page whose ink tells it lies on its side or upside down is turned
-// upright first, and its text measured again (text on its side measures
-// wrongly). Fails only when Leptonica cannot allocate an image.
+// the size of the text within a factor of two. A page turned as turning
+// says is turned before it is scaled, and its text measured again (text
+// on its side measures wrongly). Fails only when Leptonica cannot
+// allocate an image.
 [[nodiscard]] std::expected<PreparedPage, std::string> prepare_page(
     PixHandle page, const PageFrame& frame, std::optional<double> declared_ppi,
     InkTurning turning = InkTurning::kNone);

@@ -388,6 +388,43 @@ TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) 
   }
 }
 
+TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnTheirSideOrUpsideDown) {
+  // Each Bengali word is one piece of ink, hung from its headline, so the
+  // orientation detector finds few characters to decide upon: on the whole
+  // page enough, on two of its lines too few. On its side, a page's lines
+  // run down it; it is turned across and then upright as the detector
+  // says, before it is read, or read both ways up where it cannot say.
+  // Upside down, it reads doubtfully and is read the other way up too, as
+  // the detector says.
+  const PixHandle page = fixture_pix("tesseract_bengali_page.png");
+  ASSERT_TRUE(page);
+  BOX* top = boxCreate(0, 0, pixGetWidth(page.get()), 260);
+  const PixHandle two_lines(pixClipRectangle(page.get(), top, nullptr));
+  boxDestroy(&top);
+  const struct {
+    const char* name;
+    Pix* upright;
+    int turns;
+    int readings;
+  } cases[] = {
+      {"the page on its side", page.get(), 1, 1},
+      {"the page upside down", page.get(), 2, 2},
+      {"the page on its other side", page.get(), 3, 1},
+      {"two lines on their side", two_lines.get(), 1, 2},
+      {"two lines on their other side", two_lines.get(), 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reference = texts_of(read(c.upright, {"bn-IN"}));
+    ASSERT_GE(reference.size(), 2u);
+    ASSERT_EQ(readings_of_last_page(engine()), 1);
+    const PixHandle turned(pixRotateOrth(c.upright, c.turns));
+    EXPECT_EQ(texts_of(read(turned.get(), {"bn-IN"})), reference);
+    EXPECT_TRUE(doubted_turn_of_last_page(engine()));
+    EXPECT_EQ(readings_of_last_page(engine()), c.readings);
+  }
+}
+
 TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurned) {
   const PixHandle upright = fixture_pix("tesseract_chinese_page.png");
   const auto reference = texts_of(read(upright.get(), {"zh-Hant"}));
