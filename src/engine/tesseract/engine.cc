@@ -366,9 +366,18 @@ class TesseractEngine final : public TextEngine {
                may_be_turned(reading, *prepared, *codes)) {
       // A doubtful reading is checked with the orientation detector, unless
       // the ink told which way up the page is: then the doubt is the text's.
+      // Where the detector cannot decide, the page's characters being few
+      // or each word one piece of ink (Devanagari and Bengali words hang
+      // from their headlines), a page of lines is read upside down too; an
+      // image of one line is not, as a line upside down may read with more
+      // confidence than a doubtful one upright.
       doubted_turn_ = true;
-      const int detected = orientation_turns(*prepared).value_or(0);
-      if (detected != 0) other_turns = detected;
+      const std::optional<int> detected = orientation_turns(*prepared);
+      if (detected) {
+        if (*detected != 0) other_turns = *detected;
+      } else if (!reading.one_line && !has_characters_to_orient(prepared->binary.get())) {
+        other_turns = 2;
+      }
     }
     if (other_turns) {
       ++readings_;

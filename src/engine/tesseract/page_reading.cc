@@ -176,6 +176,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   std::optional<DetectorInput> detector_image;
   std::future<Detection> detection;
   if (band) {
+    reading.one_line = true;
     lines.push_back(crop_line(page.image.get(), *band));
     if (!lines.back().image) lines.clear();
   } else {

@@ -22,6 +22,8 @@ namespace pellora::apple {
 struct PageReading {
   std::vector<RecognizedLine> lines;
   PageFrame frame;
+  // Whether the image was read as the single line it is.
+  bool one_line = false;
 
   // The characters read, each weighted by its line's confidence: a page
   // read the wrong way up yields fewer, and less confident, characters.

@@ -395,7 +395,7 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnTheirSideOrUpsid
   // run down it; it is turned across and then upright as the detector
   // says, before it is read, or read both ways up where it cannot say.
   // Upside down, it reads doubtfully and is read the other way up too, as
-  // the detector says.
+  // the detector says or, where it cannot say, regardless.
   const PixHandle page = fixture_pix("tesseract_bengali_page.png");
   ASSERT_TRUE(page);
   BOX* top = boxCreate(0, 0, pixGetWidth(page.get()), 260);
@@ -411,6 +411,7 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnTheirSideOrUpsid
       {"the page upside down", page.get(), 2, 2},
       {"the page on its other side", page.get(), 3, 1},
       {"two lines on their side", two_lines.get(), 1, 2},
+      {"two lines upside down", two_lines.get(), 2, 2},
       {"two lines on their other side", two_lines.get(), 3, 2},
   };
   for (const auto& c : cases) {
