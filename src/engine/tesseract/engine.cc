@@ -43,6 +43,12 @@ constexpr double kReadShare = 0.25;
 // turn, and asking the orientation detector would cost them more than
 // their reading.
 constexpr double kConfidentHanReading = 0.30;
+// The longest lines of a page are taken to read as turned below this share
+// of that confidence. On the measuring pages' forms, tables and receipts
+// they read at 0.38 or more upright and at 0.47 or less upside down: a
+// sample between is left to the whole page's reading, so that no upright
+// page asks the orientation detector on its sample's word alone.
+constexpr double kDoubtfulSampleShare = 0.5;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -343,6 +349,12 @@ class TesseractEngine final : public TextEngine {
     spare_cores_ = SpareCoreMeter();
     readings_ = 1;
     doubted_turn_ = false;
+    // The orientation detector's answer for the page, asked at most once.
+    std::optional<std::optional<int>> detector_answer;
+    const auto detector_turns = [&]() {
+      if (!detector_answer) detector_answer = orientation_turns(*prepared);
+      return *detector_answer;
+    };
     // A page turned across is upright or upside down: the orientation
     // detector tells which before the page is read, where it has
     // characters enough; where it does not, the page is read both ways.
@@ -350,11 +362,23 @@ class TesseractEngine final : public TextEngine {
     bool up_or_down_told = true;
     if (prepared->turned_across) {
       doubted_turn_ = true;
-      const std::optional<int> detected = orientation_turns(*prepared);
+      const std::optional<int> detected = detector_turns();
       up_or_down_told = detected && *detected % 2 == 0;
       if (up_or_down_told) turns = *detected;
     }
-    auto read = read_page(recognizer, readers, *prepared, turns, finding);
+    // A page whose ink did not tell which way up it is may be turned:
+    // where the longest of its lines read doubtfully, the detector is asked
+    // before the rest are read, which a turned page is not.
+    LineFinding first_finding = finding;
+    const bool may_turn = !prepared->upright_by_ink && !prepared->turned_across;
+    if (may_turn && prepared->text_height) {
+      first_finding.go_on = [&](const PageReading& sample) {
+        if (!reads_doubtfully(sample, *codes, kDoubtfulSampleShare)) return true;
+        doubted_turn_ = true;
+        return detector_turns().value_or(0) == 0;
+      };
+    }
+    auto read = read_page(recognizer, readers, *prepared, turns, first_finding);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
     std::optional<int> other_turns;
@@ -362,8 +386,9 @@ class TesseractEngine final : public TextEngine {
       // Text upside down may read with some confidence (Arabic lines up to
       // 0.9): only the other reading tells which way up it is.
       other_turns = 2;
-    } else if (!prepared->upright_by_ink && !prepared->turned_across &&
-               may_be_turned(reading, *prepared, *codes)) {
+    } else if (reading.cut_short) {
+      other_turns = detector_turns();
+    } else if (may_turn && may_be_turned(reading, *prepared, *codes)) {
       // A doubtful reading is checked with the orientation detector, unless
       // the ink told which way up the page is: then the doubt is the text's.
       // Where the detector cannot decide, the page's characters being few
@@ -372,7 +397,7 @@ class TesseractEngine final : public TextEngine {
       // image of one line is not, as a line upside down may read with more
       // confidence than a doubtful one upright.
       doubted_turn_ = true;
-      const std::optional<int> detected = orientation_turns(*prepared);
+      const std::optional<int> detected = detector_turns();
       if (detected) {
         if (*detected != 0) other_turns = *detected;
       } else if (!reading.one_line && !has_characters_to_orient(prepared->binary.get())) {
@@ -380,10 +405,20 @@ class TesseractEngine final : public TextEngine {
       }
     }
     if (other_turns) {
-      ++readings_;
+      // A reading cut short after its sample is no reading of the page.
+      if (!reading.cut_short) ++readings_;
       auto turned = read_page(recognizer, readers, *prepared, *other_turns, finding);
       if (!turned) return failure(std::move(turned.error()));
-      if (turned->weight() > reading.weight()) reading = std::move(*turned);
+      if (turned->weight() > reading.weight()) {
+        reading = std::move(*turned);
+      } else if (reading.cut_short) {
+        // The detector was wrong: the page reads worse its way than its
+        // sample read as it lay. It is read as it lay after all.
+        ++readings_;
+        auto upright = read_page(recognizer, readers, *prepared, turns, finding);
+        if (!upright) return failure(std::move(upright.error()));
+        reading = upright->weight() >= turned->weight() ? std::move(*upright) : std::move(*turned);
+      }
     }
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();
@@ -453,6 +488,16 @@ class TesseractEngine final : public TextEngine {
     return std::min(usable, static_cast<int>(*spare + kSpareCoreRounding));
   }
 
+  // Whether what was read of a page, or (share below 1) of its longest
+  // lines, reads as a page turned does: with less confidence than share of
+  // what the languages read upright with, or as columns of letters.
+  static bool reads_doubtfully(const PageReading& reading, std::string_view codes,
+                               double share = 1) {
+    const double confident = written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
+    return reading.mean_confidence() < share * confident ||
+           reading.reads_as_columns_of_letters();
+  }
+
   // Whether the page, read upright, may be turned: it has text, and what
   // was read of it is little or doubtful. Upright text reads with high
   // confidence, about a character for each piece of ink; turned text reads
@@ -461,10 +506,8 @@ class TesseractEngine final : public TextEngine {
   static bool may_be_turned(const PageReading& reading, const PreparedPage& prepared,
                             std::string_view codes) {
     if (!prepared.text_height) return false;
-    const double confident = written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
-    return reading.mean_confidence() < confident ||
-           reading.characters() < kReadShare * static_cast<double>(prepared.text_pieces) ||
-           reading.reads_as_columns_of_letters();
+    return reads_doubtfully(reading, codes) ||
+           reading.characters() < kReadShare * static_cast<double>(prepared.text_pieces);
   }
 
   std::string data_folder_;

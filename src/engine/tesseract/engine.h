@@ -86,10 +86,12 @@ namespace pellora::apple {
 [[nodiscard]] std::unique_ptr<TextEngine> make_tesseract_engine(
     std::string data_folder, std::optional<DetectorFiles> detector);
 
-// How many times engine read the last page it recognized: 1, or 2 when it
-// doubted which way up the page was and read it the other way too (a page
-// on its side that the orientation detector cannot decide upon is read
-// both ways up); 0 before its first page and for an engine not made here.
+// How many times engine read the whole of the last page it recognized: 1,
+// or 2 when it doubted which way up the page was and read it the other way
+// too (a page on its side that the orientation detector cannot decide upon
+// is read both ways up). A page whose longest lines read doubtfully and
+// that the detector then finds turned is read once, that way, its sample
+// aside. 0 before its first page and for an engine not made here.
 [[nodiscard]] int readings_of_last_page(const TextEngine& engine) noexcept;
 
 // Whether engine doubted which way up the last page it recognized was: it

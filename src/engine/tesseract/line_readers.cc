@@ -85,6 +85,8 @@ std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const Li
   return read;
 }
 
+}  // namespace
+
 // The lines still to read, shared by the threads reading them.
 class LineQueue {
  public:
@@ -107,21 +109,37 @@ class LineQueue {
     });
   }
 
-  // Reads lines with api until none is left or a recognizer has failed,
-  // then lets go of api's last image.
+  // Reads lines with api until none is left before the queue's end (all of
+  // them, or up to stop_after) or a recognizer has failed, then lets go of
+  // api's last image.
   void work(tesseract::TessBaseAPI& api) noexcept {
     keep_tesseract_on_this_thread();
     try {
-      for (std::size_t next; (next = next_.fetch_add(1)) < lines_.size();) {
+      for (std::size_t next; (next = next_.fetch_add(1)) < end_;) {
         const std::size_t i = order_[next];
         results_[i] = recognize_line(api, lines_[i], resolution_);
       }
     } catch (...) {
       const std::lock_guard lock(failure_mutex_);
       if (!failure_) failure_ = std::current_exception();
+      failed_ = true;
       next_ = lines_.size();
     }
     api.Clear();
+  }
+
+  // Ends the queue after the first count lines it hands out.
+  void stop_after(std::size_t count) noexcept { end_ = std::min(count, lines_.size()); }
+  // Hands out the rest of the lines too, unless a recognizer has failed.
+  void go_on() noexcept {
+    if (failed_) return;
+    next_ = end_;
+    end_ = lines_.size();
+  }
+  // Whether a recognizer has failed (results() throws what it threw).
+  [[nodiscard]] bool failed() const noexcept { return failed_; }
+  [[nodiscard]] const std::vector<std::vector<RecognizedLine>>& read_so_far() const noexcept {
+    return results_;
   }
 
   std::vector<std::vector<RecognizedLine>> results() && {
@@ -135,12 +153,12 @@ class LineQueue {
   std::vector<std::vector<RecognizedLine>> results_;
   // The lines' indexes in the order they are taken.
   std::vector<std::size_t> order_;
+  std::size_t end_ = lines_.size();
   std::atomic<std::size_t> next_{0};
   std::mutex failure_mutex_;
   std::exception_ptr failure_;
+  bool failed_ = false;
 };
-
-}  // namespace
 
 LineReaders::LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader)
     : primary_(primary), loader_(std::move(loader)) {}
@@ -169,6 +187,25 @@ int LineReaders::helpers() const noexcept {
 std::vector<std::vector<RecognizedLine>> LineReaders::read(std::span<const LineImage> lines,
                                                            int resolution) {
   LineQueue queue(lines, resolution);
+  work_through(queue);
+  return std::move(queue).results();
+}
+
+std::optional<std::vector<std::vector<RecognizedLine>>> LineReaders::read_unless(
+    std::span<const LineImage> lines, int resolution, std::size_t first,
+    const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on) {
+  LineQueue queue(lines, resolution);
+  queue.stop_after(first);
+  work_through(queue);
+  if (!queue.failed()) {
+    if (!go_on(queue.read_so_far())) return std::nullopt;
+    queue.go_on();
+    work_through(queue);
+  }
+  return std::move(queue).results();
+}
+
+void LineReaders::work_through(LineQueue& queue) {
   {
     std::vector<std::jthread> threads;
     for (auto& helper : ready_) {
@@ -194,7 +231,6 @@ std::vector<std::vector<RecognizedLine>> LineReaders::read(std::span<const LineI
       if (helper) ready_.push_back(std::move(helper));
     }
   }
-  return std::move(queue).results();
 }
 
 }  // namespace pellora::apple

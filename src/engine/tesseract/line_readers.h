@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace pellora::apple {
 // A recognizer loaded with the page's languages, or null when loading
 // fails.
 using RecognizerLoader = std::function<std::unique_ptr<tesseract::TessBaseAPI>()>;
+
+class LineQueue;
 
 class LineReaders {
  public:
@@ -52,8 +55,20 @@ class LineReaders {
   // stopped.
   [[nodiscard]] std::vector<std::vector<RecognizedLine>> read(std::span<const LineImage> lines,
                                                               int resolution);
+  // As read, but only the first lines taken (the longest) are read at
+  // first; the rest are read when go_on, given what has been read (result
+  // i for line i, empty for a line not yet read), returns true. Nothing
+  // when it returns false. go_on is called on the calling thread, while no
+  // recognizer works, and not at all when a recognizer has failed.
+  [[nodiscard]] std::optional<std::vector<std::vector<RecognizedLine>>> read_unless(
+      std::span<const LineImage> lines, int resolution, std::size_t first,
+      const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on);
 
  private:
+  // Reads the queue's lines with the primary and every helper until its
+  // end, helpers still loading joining when ready.
+  void work_through(LineQueue& queue);
+
   tesseract::TessBaseAPI& primary_;
   RecognizerLoader loader_;
   std::vector<std::unique_ptr<tesseract::TessBaseAPI>> ready_;

@@ -210,8 +210,30 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
       if (!detected) lines = in_line_order(std::move(lines), finding.right_to_left);
     }
   }
-  for (auto& read : readers.read(lines, prepared.resolution)) {
-    for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+  std::optional<std::vector<std::vector<RecognizedLine>>> read;
+  if (finding.go_on && lines.size() >= kMinLinesToSample) {
+    read = readers.read_unless(lines, prepared.resolution, kSampleLines,
+                               [&](const std::vector<std::vector<RecognizedLine>>& sample) {
+                                 for (const auto& lines_read : sample) {
+                                   for (const RecognizedLine& line : lines_read) {
+                                     reading.lines.push_back(line);
+                                   }
+                                 }
+                                 if (!finding.go_on(reading)) return false;
+                                 reading.lines.clear();
+                                 return true;
+                               });
+    if (!read) {
+      // The sample is all the reading holds; what the page's rules and
+      // detector were being found for is not wanted.
+      reading.cut_short = true;
+      return reading;
+    }
+  } else {
+    read = readers.read(lines, prepared.resolution);
+  }
+  for (auto& lines_read : *read) {
+    for (RecognizedLine& line : lines_read) reading.lines.push_back(std::move(line));
   }
   if (detected) {
     Detection found = detection.get();

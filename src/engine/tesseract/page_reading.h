@@ -24,6 +24,9 @@ struct PageReading {
   PageFrame frame;
   // Whether the image was read as the single line it is.
   bool one_line = false;
+  // Whether the reading stopped after a sample of the page's lines, as
+  // LineFinding::go_on asked.
+  bool cut_short = false;
 
   // The characters read, each weighted by its line's confidence: a page
   // read the wrong way up yields fewer, and less confident, characters.
@@ -57,7 +60,19 @@ struct LineFinding {
   // Whether the page's first language is written right to left: rows of
   // detected lines are then read from the right.
   bool right_to_left = false;
+  // Asked, on a page of at least kMinLinesToSample lines, once the
+  // kSampleLines longest of the layout's lines are read, whether to read
+  // the rest: when it returns false the page is read no further, and the
+  // reading comes back cut short, holding those lines only. Empty: every
+  // line is read.
+  std::function<bool(const PageReading& sample)> go_on;
 };
+
+// The longest lines of a page that go_on is shown, and the fewest lines a
+// page has for it to be asked: on fewer, the rest would cost little more
+// than the sample.
+inline constexpr std::size_t kSampleLines = 4;
+inline constexpr std::size_t kMinLinesToSample = 12;
 
 // Reads prepared turned clockwise by quarter_turns (0 to 3) quarter turns,
 // straightened when its text runs at a slant (skew.h). An image of a

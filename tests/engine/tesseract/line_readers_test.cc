@@ -79,6 +79,31 @@ TEST(LineReaders, HelpersShareTheLinesAndEachKeepsItsPlace) {
   EXPECT_EQ(loaded, 2);
 }
 
+TEST(LineReaders, ReadTheLongestLinesFirstAndTheRestOnlyWhenToldTo) {
+  const auto primary = english_recognizer();
+  ASSERT_TRUE(primary);
+  const std::vector<LineImage> lines = english_lines();
+  LineReaders alone_readers(*primary, [] { return english_recognizer(); });
+  const auto alone = texts(alone_readers.read(lines, 300));
+  ASSERT_EQ(alone.size(), 6u);
+  for (const int helpers : {0, 2}) {
+    SCOPED_TRACE(::testing::Message() << helpers << " helpers");
+    LineReaders readers(*primary, [] { return english_recognizer(); });
+    readers.start_helpers(helpers);
+    // The second line is the longer; of its three copies, the first two.
+    std::vector<std::string> first;
+    const auto stopped = readers.read_unless(lines, 300, 2, [&](const auto& read) {
+      first = texts(read);
+      return false;
+    });
+    EXPECT_FALSE(stopped.has_value());
+    EXPECT_EQ(first, (std::vector<std::string>{"", alone[1], "", alone[3], "", ""}));
+    const auto whole = readers.read_unless(lines, 300, 2, [](const auto&) { return true; });
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(texts(*whole), alone);
+  }
+}
+
 TEST(LineReaders, AHelperThatFailsToLoadLeavesTheLinesToTheOthers) {
   const auto primary = english_recognizer();
   ASSERT_TRUE(primary);

@@ -458,6 +458,36 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
   EXPECT_EQ(readings_of_last_page(engine()), 1);
 }
 
+TEST_F(PagePreparationTest, ReadsALongPageUpsideDownOnceWhenItsLongestLinesReadAsTurned) {
+  // The Chinese page three times over, fifteen lines: upside down, its
+  // longest lines read as nothing the recognizer is sure of, and the
+  // detector is asked before the rest are read; the page is then read
+  // once, the right way up.
+  const PixHandle five = fixture_pix("tesseract_chinese_page.png");
+  ASSERT_TRUE(five);
+  const int width = pixGetWidth(five.get());
+  const int height = pixGetHeight(five.get());
+  const PixHandle page(pixCreate(width, 3 * height, pixGetDepth(five.get())));
+  ASSERT_TRUE(page);
+  for (int copy = 0; copy < 3; ++copy) {
+    pixRasterop(page.get(), 0, copy * height, width, height, PIX_SRC, five.get(), 0, 0);
+  }
+  const auto reference = texts_of(read(page.get(), {"zh-Hant"}));
+  ASSERT_EQ(reference.size(), 15u);
+  EXPECT_FALSE(doubted_turn_of_last_page(engine()));
+
+  const PixHandle upside_down(pixRotateOrth(page.get(), 2));
+  const auto lines = texts_of(read(upside_down.get(), {"zh-Hant"}));
+  EXPECT_TRUE(doubted_turn_of_last_page(engine()));
+  EXPECT_EQ(readings_of_last_page(engine()), 1);
+  // A glyph here and there reads differently from a turned page, so each
+  // line is known by its first three characters (three bytes each).
+  ASSERT_EQ(lines.size(), reference.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
+  }
+}
+
 TEST_F(PagePreparationTest, ReadsASmallChinesePageTurnedOverThatTheDetectorIsUnsureOf) {
   // At 55 %, the detector says the page is turned over with a confidence
   // under 1, as it does for most small Chinese pages of a few lines. Its
