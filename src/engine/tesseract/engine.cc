@@ -357,14 +357,15 @@ class TesseractEngine final : public TextEngine {
     };
     // A page turned across is upright or upside down: the orientation
     // detector tells which before the page is read, where it has
-    // characters enough; where it does not, the page is read both ways.
+    // characters enough (should it find the page on its side still, it is
+    // turned its way); where it does not, the page is read both ways.
     int turns = 0;
     bool up_or_down_told = true;
     if (prepared->turned_across) {
       doubted_turn_ = true;
       const std::optional<int> detected = detector_turns();
-      up_or_down_told = detected && *detected % 2 == 0;
-      if (up_or_down_told) turns = *detected;
+      up_or_down_told = detected.has_value();
+      turns = detected.value_or(0);
     }
     // A page whose ink did not tell which way up it is may be turned:
     // where the longest of its lines read doubtfully, the detector is asked
