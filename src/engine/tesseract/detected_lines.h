@@ -26,19 +26,26 @@
 
 namespace pellora::apple {
 
-// lines (LineImage or RecognizedLine: anything with a PixelBox box) in the
-// detector's reading order (line_order.h; right_to_left for Arabic and
-// Hebrew).
+// The indexes of lines (LineImage or RecognizedLine: anything with a
+// PixelBox box) in the detector's reading order (line_order.h;
+// right_to_left for Arabic and Hebrew).
 template <typename Line>
-[[nodiscard]] std::vector<Line> in_line_order(std::vector<Line> lines, bool right_to_left) {
+[[nodiscard]] std::vector<std::size_t> line_order(const std::vector<Line>& lines,
+                                                  bool right_to_left) {
   std::vector<TextBox> boxes;
   boxes.reserve(lines.size());
   for (const Line& line : lines) {
     boxes.push_back({line.box.left, line.box.top, line.box.right, line.box.bottom, 1.0f});
   }
+  return reading_order(boxes, right_to_left);
+}
+
+// lines in that order.
+template <typename Line>
+[[nodiscard]] std::vector<Line> in_line_order(std::vector<Line> lines, bool right_to_left) {
   std::vector<Line> ordered;
   ordered.reserve(lines.size());
-  for (const std::size_t at : reading_order(boxes, right_to_left)) {
+  for (const std::size_t at : line_order(lines, right_to_left)) {
     ordered.push_back(std::move(lines[at]));
   }
   return ordered;

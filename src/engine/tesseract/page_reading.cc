@@ -181,37 +181,46 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     if (!lines.back().image) lines.clear();
   } else {
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
-    if (finding.detector) {
-      // The page's rules are no text the analysis left out.
-      if (rules.valid()) rules_found = rules.get();
-      if (analysis_left_rows(lines, page.binary.get(), rules_found.get(), prepared.text_height) >=
-          kMinRowsLeftForDetector) {
-        auto detector = finding.detector();
-        if (!detector) return std::unexpected(std::move(detector.error()));
-        if (*detector != nullptr) {
-          const double scale =
-              prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
-          auto input = detector_input(page.image.get(), scale);
-          if (!input) return std::unexpected(std::move(input.error()));
-          detector_image.emplace(std::move(*input));
-          const auto detect = [detector = *detector, &image = *detector_image](
-                                  std::launch policy) {
-            return std::async(policy, [detector, &image] {
-              auto boxes = detector->detect(image);
-              return boxes ? Detection{std::move(*boxes), {}}
-                           : Detection{{}, std::move(boxes.error())};
-            });
-          };
-          detection = started(system::page_threads() > 1, detect);
-          detected = true;
-        }
-      }
-      // The analysis's lines in the detector's reading order.
-      if (!detected) lines = in_line_order(std::move(lines), finding.right_to_left);
-    }
   }
+  // Whether the detector looks for what the analysis left out, and if not,
+  // the analysis's lines in its reading order (their indexes; none without
+  // a detector): decided, and the detection started, before the lines are
+  // read, or once a sample of them is.
+  std::vector<std::size_t> order;
+  const auto look_for_missed_lines = [&]() -> std::expected<void, std::string> {
+    if (band || !finding.detector) return {};
+    // The page's rules are no text the analysis left out.
+    if (rules.valid()) rules_found = rules.get();
+    if (analysis_left_rows(lines, page.binary.get(), rules_found.get(), prepared.text_height) >=
+        kMinRowsLeftForDetector) {
+      auto detector = finding.detector();
+      if (!detector) return std::unexpected(std::move(detector.error()));
+      if (*detector != nullptr) {
+        const double scale =
+            prepared.text_height ? kDetectorTextHeight / *prepared.text_height : 1.0;
+        auto input = detector_input(page.image.get(), scale);
+        if (!input) return std::unexpected(std::move(input.error()));
+        detector_image.emplace(std::move(*input));
+        const auto detect = [detector = *detector, &image = *detector_image](
+                                std::launch policy) {
+          return std::async(policy, [detector, &image] {
+            auto boxes = detector->detect(image);
+            return boxes ? Detection{std::move(*boxes), {}}
+                         : Detection{{}, std::move(boxes.error())};
+          });
+        };
+        detection = started(system::page_threads() > 1, detect);
+        detected = true;
+      }
+    }
+    if (!detected) order = line_order(lines, finding.right_to_left);
+    return {};
+  };
   std::optional<std::vector<std::vector<RecognizedLine>>> read;
   if (finding.go_on && lines.size() >= kMinLinesToSample) {
+    // The sample is read before the detector is loaded or run: on a page
+    // it finds turned, neither is wanted.
+    std::expected<void, std::string> looked;
     read = readers.read_unless(lines, prepared.resolution, kSampleLines,
                                [&](const std::vector<std::vector<RecognizedLine>>& sample) {
                                  for (const auto& lines_read : sample) {
@@ -221,19 +230,30 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
                                  }
                                  if (!finding.go_on(reading)) return false;
                                  reading.lines.clear();
-                                 return true;
+                                 looked = look_for_missed_lines();
+                                 return looked.has_value();
                                });
+    if (!looked) return std::unexpected(std::move(looked.error()));
     if (!read) {
-      // The sample is all the reading holds; what the page's rules and
-      // detector were being found for is not wanted.
+      // The sample is all the reading holds; what the page's rules were
+      // being found for is not wanted.
       reading.cut_short = true;
       return reading;
     }
   } else {
+    if (auto looked = look_for_missed_lines(); !looked) {
+      return std::unexpected(std::move(looked.error()));
+    }
     read = readers.read(lines, prepared.resolution);
   }
-  for (auto& lines_read : *read) {
-    for (RecognizedLine& line : lines_read) reading.lines.push_back(std::move(line));
+  if (order.empty()) {
+    for (auto& lines_read : *read) {
+      for (RecognizedLine& line : lines_read) reading.lines.push_back(std::move(line));
+    }
+  } else {
+    for (const std::size_t at : order) {
+      for (RecognizedLine& line : (*read)[at]) reading.lines.push_back(std::move(line));
+    }
   }
   if (detected) {
     Detection found = detection.get();

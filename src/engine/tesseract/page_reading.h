@@ -61,10 +61,10 @@ struct LineFinding {
   // detected lines are then read from the right.
   bool right_to_left = false;
   // Asked, on a page of at least kMinLinesToSample lines, once the
-  // kSampleLines longest of the layout's lines are read, whether to read
-  // the rest: when it returns false the page is read no further, and the
-  // reading comes back cut short, holding those lines only. Empty: every
-  // line is read.
+  // kSampleLines longest of the layout's lines are read (and before the
+  // detector is loaded or run), whether to read the rest: when it returns
+  // false the page is read no further, and the reading comes back cut
+  // short, holding those lines only. Empty: every line is read.
   std::function<bool(const PageReading& sample)> go_on;
 };
 
