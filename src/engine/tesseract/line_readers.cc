@@ -122,7 +122,6 @@ class LineQueue {
     } catch (...) {
       const std::lock_guard lock(failure_mutex_);
       if (!failure_) failure_ = std::current_exception();
-      failed_ = true;
       next_ = lines_.size();
     }
     api.Clear();
@@ -130,14 +129,14 @@ class LineQueue {
 
   // Ends the queue after the first count lines it hands out.
   void stop_after(std::size_t count) noexcept { end_ = std::min(count, lines_.size()); }
-  // Hands out the rest of the lines too, unless a recognizer has failed.
+  // Hands out the rest of the lines too.
   void go_on() noexcept {
-    if (failed_) return;
     next_ = end_;
     end_ = lines_.size();
   }
-  // Whether a recognizer has failed (results() throws what it threw).
-  [[nodiscard]] bool failed() const noexcept { return failed_; }
+  // Whether a recognizer has failed (results() throws what it threw); asked
+  // only while no thread works.
+  [[nodiscard]] bool failed() const noexcept { return failure_ != nullptr; }
   [[nodiscard]] const std::vector<std::vector<RecognizedLine>>& read_so_far() const noexcept {
     return results_;
   }
@@ -157,7 +156,6 @@ class LineQueue {
   std::atomic<std::size_t> next_{0};
   std::mutex failure_mutex_;
   std::exception_ptr failure_;
-  bool failed_ = false;
 };
 
 LineReaders::LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader)
