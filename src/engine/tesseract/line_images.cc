@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/tesseract/layout_binary.h"
+#include "engine/tesseract/split_lines.h"
 #include "engine/tesseract/thresholding.h"
 #include "system/cores.h"
 
@@ -124,13 +125,16 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
   if (!layout) return lines;
   // The analysis's ink of the whole page, its long ruled lines taken out.
   const PixHandle analysed(api.GetThresholdedImage());
+  std::vector<PixelBox> boxes;
   do {
     if (!PTIsTextType(layout->BlockType())) continue;
     PixelBox box;
-    if (!layout->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right,
-                             &box.bottom)) {
-      continue;
+    if (layout->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right,
+                            &box.bottom)) {
+      boxes.push_back(box);
     }
+  } while (layout->Next(tesseract::RIL_TEXTLINE));
+  for (const PixelBox& box : join_split_lines(std::move(boxes))) {
     LineImage line = crop_line(page, box);
     if (!line.image) continue;
     // The analysis's ink of a line of light text on a dark ground is its
@@ -140,7 +144,7 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
       keep_only_ink(line, analysed.get());
     }
     lines.push_back(std::move(line));
-  } while (layout->Next(tesseract::RIL_TEXTLINE));
+  }
   return lines;
 }
 

@@ -17,6 +17,8 @@
 //                                16 greys
 //   tesseract_bengali_page.png 1485x592, the Bengali page of bench/language_pages.py
 //                                (five lines, text2image, 300 dpi)
+//   tesseract_korean_page.png  1543x495, the Korean page of bench/language_pages.py
+//                                (five lines, text2image, 300 dpi, black and white)
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
@@ -512,6 +514,23 @@ TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[2].text.find(" দেয়ালের ধার দিয়ে দৌড়াত আর জেলেদের জাল"), std::string::npos)
       << lines[2].text;
+}
+
+TEST_F(PagePreparationTest, ReadsEachLineWholeWhereTheLayoutCutsItAtFalseColumns) {
+  // On the Korean page the layout analysis takes word spaces standing
+  // one above the other for the edges of two narrow columns: it cuts the
+  // last three lines in three pieces each, one through a word, and finds
+  // a syllable of the second line twice. Read piece by piece, the pieces
+  // came out column by column with stray marks at their cut ends.
+  const PixHandle page = fixture_pix("tesseract_korean_page.png");
+  const std::vector<std::string> expected = {
+      "그해 여름에는 강물이 줄어서 배들이 항구에 머물렀다.",
+      "빵집 주인은 매일 아침 해가 뜨기 전에 가게 문을 열었다.",
+      "아이들은 담을 따라 달리며 어부들이 그물을 고치는 것을 구경했다.",
+      "정오가 되면 광장은 사람들의 목소리와 빵 냄새로 가득했다.",
+      "저녁이면 마을 뒤 언덕에서 시원한 바람이 내려왔다.",
+  };
+  EXPECT_EQ(texts_of(read(page.get(), {"ko-KR"})), expected);
 }
 
 TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
