@@ -442,11 +442,13 @@ class TesseractEngine final : public TextEngine {
 
   // Whether every one of the languages (Tesseract's "+"-joined codes) is
   // written in an alphabet whose ascenders tell which way up a page is
-  // (ink_orientation.h).
+  // (ink_orientation.h). Not Cyrillic: its lower case rises above the
+  // x-height only in б (and ф), and hangs below it in д, р, у, ф, ц, щ, so
+  // the count may take an upright Russian page for one upside down (it did
+  // on pages in DejaVu Sans at 9 and 10 points, which were then read
+  // upside down).
   static bool reads_by_ascenders(std::string_view codes) {
-    return every_language(codes, [](std::string_view code) {
-      return code == "eng" || code == "rus";
-    });
+    return every_language(codes, [](std::string_view code) { return code == "eng"; });
   }
 
   // Whether every one of the languages (Tesseract's "+"-joined codes) is

@@ -3,7 +3,7 @@
 // It prepares the page before recognition (page_preparation.h): text much
 // smaller than the recognizer reads well is scaled up, the recognizer is
 // told a resolution that fits the text (the PNG's own when it agrees), a
-// slanted page is straightened (skew.h), a page of Latin or Cyrillic text
+// slanted page is straightened (skew.h), a page of English text
 // is turned upright before it is read when its ink tells which way up it
 // is (ink_orientation.h), a page of any other text whose lines run down it
 // is turned a quarter (line_direction.h) and then upright as Tesseract's

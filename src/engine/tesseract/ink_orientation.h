@@ -1,15 +1,16 @@
 // Which way up a page of alphabetic text is, told from its ink before the
 // page is read.
 //
-// Lower-case Latin and Cyrillic letters rise above the x-height far more
-// often than they hang below the baseline (b d f h k l t against g p q y),
-// so on a page of such text the ascenders outnumber the descenders by a
-// wide margin the right way up and lose by as much upside down; looked at
+// Lower-case Latin letters rise above the x-height far more often than
+// they hang below the baseline (b d f h k l t against g p q y), so on a
+// page of such text the ascenders outnumber the descenders by a wide
+// margin the right way up and lose by as much upside down; looked at
 // across, the page's lines show neither. Leptonica counts both with
 // hit-miss patterns in a few tens of milliseconds, where reading a page
 // on its side first costs several readings' time. Scripts without that
-// asymmetry (Chinese, Japanese, Korean, Arabic, the Indic scripts) are
-// left to the orientation detector after a reading (orientation.h).
+// asymmetry (Cyrillic, whose lower case hangs below the baseline about as
+// often as it rises, Chinese, Japanese, Korean, Arabic, the Indic scripts)
+// are left to the orientation detector (orientation.h).
 #pragma once
 
 #include <optional>

@@ -19,6 +19,9 @@
 //                                (five lines, text2image, 300 dpi)
 //   tesseract_korean_page.png  1543x495, the Korean page of bench/language_pages.py
 //                                (five lines, text2image, 300 dpi, black and white)
+//   tesseract_russian_page.png 1366x486, the Russian page and line of
+//                                bench/language_pages.py in DejaVu Sans at 9 points
+//                                (six lines, text2image, 300 dpi, black and white)
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
@@ -387,6 +390,22 @@ TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) 
     const PixHandle page(pixRotateOrth(upright.get(), turns));
     EXPECT_EQ(texts_of(read(page.get())), reference);
     EXPECT_EQ(readings_of_last_page(engine()), 1);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsARussianPageWhichWayUpItIs) {
+  // Cyrillic lower case hangs below the baseline (д р у ц щ) about as often
+  // as it rises above the x-height: on this page its ascenders and
+  // descenders would have it upside down, and it was read so.
+  const PixHandle upright = fixture_pix("tesseract_russian_page.png");
+  const auto reference = texts_of(read(upright.get(), {"ru-RU"}));
+  ASSERT_EQ(reference.size(), 6u);
+  EXPECT_EQ(reference[0], "Каждое утро пекарь открывал свою лавку ещё до рассвета.");
+  EXPECT_EQ(readings_of_last_page(engine()), 1);
+  for (const int turns : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
+    EXPECT_EQ(texts_of(read(page.get(), {"ru-RU"})), reference);
   }
 }
 
