@@ -7,7 +7,12 @@ every third language and the lines of every other one are drawn at 300 dpi
 and scaled down to 150 dpi, grey at the edges as a scan is. The request still
 says 300 dpi, as hosts send; pHYs tells the true resolution. Each page also
 comes scanned (NAME_scan): at 165 dpi, turned 0.8 degrees, blurred, with
-seeded noise and its greys spread, as a page from a book scanner.
+seeded noise and its greys spread, as a page from a book scanner. A longer
+page (NAME_book) sets the page's lines, the single line and the page's lines
+again in reverse order, eleven lines, in the line's font at 9 points (the
+page's where text2image cannot draw every character in it), and
+scans it at 300 dpi turned half a degree the other way: smaller text in a
+second font, as a book page, with more lines for the layout analysis.
 
 The prose was written for this set. `text2image` reflows what does not fit,
 and drops words its font cannot draw: the page is checked to carry every
@@ -146,15 +151,17 @@ FOLDER = "languages"
 # close that no empty row parts its lines.
 SCAN_DPI = 165
 SCAN_SKEW = 0.8
+BOOK_POINTS = 9
+BOOK_SKEW = -0.5
 
 
 def page_list(maker):
     """(folder, name, maker, index) for every page of the kind: a page and a line a language."""
     return [(FOLDER, f"{code}_{shape}", maker, index)
-            for index, code in enumerate(LANGUAGES) for shape in ("page", "line", "scan")]
+            for index, code in enumerate(LANGUAGES) for shape in ("page", "line", "scan", "book")]
 
 
-def render(lines, font, scratch):
+def render(lines, font, scratch, points=POINTS):
     """Draws the lines with text2image; returns the 300 dpi TIFF's path.
 
     text2image's reflowing and its dropping of unrenderable words would make the
@@ -168,7 +175,7 @@ def render(lines, font, scratch):
     subprocess.run(["text2image", f"--text={text_path}", f"--outputbase={base}",
                     f"--font={font}", "--fonts_dir=/usr/share/fonts",
                     f"--fontconfig_tmpdir={scratch}", f"--resolution={RENDER_DPI}",
-                    f"--ptsize={POINTS}", "--xsize=5000", f"--ysize={400 + 180 * len(lines)}",
+                    f"--ptsize={points}", "--xsize=5000", f"--ysize={400 + 180 * len(lines)}",
                     "--margin=100", "--leading=24", "--degrade_image=false",
                     "--rotate_image=false", "--distort_image=false", "--white_noise=false",
                     "--smooth_noise=false", "--invert=false"],
@@ -183,7 +190,7 @@ def render(lines, font, scratch):
             drawn.append(symbol)
             if symbol.strip():
                 centres.append((int(numbers[1]) + int(numbers[3])) / 2)
-    pitch = POINTS * RENDER_DPI / 72
+    pitch = points * RENDER_DPI / 72
     drawn_lines = 1 + sum(1 for a, b in zip(centres, centres[1:]) if a - b > pitch)
     if drawn_lines != len(lines):
         raise RuntimeError(f"text2image drew {len(lines)} lines as {drawn_lines} in {font}")
@@ -200,20 +207,33 @@ def make_language_page(output, name, index, convert):
     code = list(LANGUAGES)[index]
     page_font, line_font, page_lines, line = LANGUAGES[code]
     single = name.endswith("_line")
-    scan = name.endswith("_scan")
+    book = name.endswith("_book")
+    scan = name.endswith("_scan") or book
     lines, font = ([line], line_font) if single else (page_lines, page_font)
-    if scan:
+    if book:
+        lines, font = page_lines + [line] + page_lines[::-1], line_font
+    skew = BOOK_SKEW if book else SCAN_SKEW
+    if book:
+        dpi = RENDER_DPI
+    elif scan:
         dpi = SCAN_DPI
     else:
         dpi = 150 if (index % 2 == 1 if single else index % 3 == 1) else RENDER_DPI
     folder = os.path.join(output, FOLDER)
     out_png = os.path.join(folder, name + ".png")
     with tempfile.TemporaryDirectory() as scratch:
-        tif = render(lines, font, scratch)
+        try:
+            tif = render(lines, font, scratch, BOOK_POINTS if book else POINTS)
+        except RuntimeError:
+            if not book:
+                raise
+            # Noto Serif Devanagari drops marks at 9 and 10 points.
+            font = page_font
+            tif = render(lines, font, scratch, BOOK_POINTS)
         scale = MARGIN * dpi // RENDER_DPI
         command = [convert, tif, "-trim", "+repage", "-colorspace", "Gray", "-depth", "8"]
         if scan:
-            command += ["-background", "white", "-rotate", f"{SCAN_SKEW:g}", "+repage"]
+            command += ["-background", "white", "-rotate", f"{skew:g}", "+repage"]
         if dpi != RENDER_DPI:
             command += ["-filter", "Triangle", "-resize", f"{100 * dpi / RENDER_DPI:g}%"]
         if scan:
@@ -230,9 +250,10 @@ def make_language_page(output, name, index, convert):
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(folder, name + ".langs"), "w") as f:
         f.write(code + "\n")
-    kind = f"{code} {'line' if single else 'scan' if scan else 'page'}, {font}"
+    shape = "line" if single else "book" if book else "scan" if scan else "page"
+    kind = f"{code} {shape}, {font}"
     meta = {"dpi": 300, "true_dpi": dpi, "phys": "true", "kind": kind, "colour": "gray",
-            "skew": SCAN_SKEW if scan else 0.0,
+            "skew": skew if scan else 0.0,
             "effects": ["blur", "noise"] if scan else [],
             "words": sum(len(t.split()) for t in lines),
             "stamps": []}
