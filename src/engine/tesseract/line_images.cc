@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/tesseract/layout_binary.h"
@@ -115,26 +116,42 @@ LineImage with_reading_margin(const LineImage& line) {
 
 std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, int resolution) {
   std::vector<LineImage> lines;
-  api.SetPageSegMode(tesseract::PSM_AUTO);
   // Given the page thresholded ahead, the analysis finds the same lines
   // without copying and thresholding the page itself (layout_binary.h).
   const PixHandle binary = layout_binary(page, system::page_threads());
-  api.SetImage(binary ? binary.get() : page);
-  if (resolution > 0) api.SetSourceResolution(resolution);
-  const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());
-  if (!layout) return lines;
+  // The boxes of the analysis's text lines in the given mode, in its
+  // reading order; nothing when it finds no layout. (The image is set
+  // anew each time: the analysis of an image is kept for the next.)
+  const auto analysed_lines = [&api, image = binary ? binary.get() : page,
+                               resolution](tesseract::PageSegMode mode) {
+    api.SetImage(image);
+    if (resolution > 0) api.SetSourceResolution(resolution);
+    api.SetPageSegMode(mode);
+    const std::unique_ptr<tesseract::PageIterator> layout(api.AnalyseLayout());
+    std::optional<std::vector<PixelBox>> boxes;
+    if (!layout) return boxes;
+    boxes.emplace();
+    do {
+      if (!PTIsTextType(layout->BlockType())) continue;
+      PixelBox box;
+      if (layout->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right,
+                              &box.bottom)) {
+        boxes->push_back(box);
+      }
+    } while (layout->Next(tesseract::RIL_TEXTLINE));
+    return boxes;
+  };
+  std::optional<std::vector<PixelBox>> boxes = analysed_lines(tesseract::PSM_AUTO);
+  if (!boxes) return lines;
+  // Where the analysis took aligned word spaces for the edges of columns
+  // so narrow that it set their characters one under another, the page is
+  // analysed again as one column: its rows are then lines again.
+  if (stands_columns_of_characters(*boxes)) {
+    if (auto column = analysed_lines(tesseract::PSM_SINGLE_COLUMN)) boxes = std::move(column);
+  }
   // The analysis's ink of the whole page, its long ruled lines taken out.
   const PixHandle analysed(api.GetThresholdedImage());
-  std::vector<PixelBox> boxes;
-  do {
-    if (!PTIsTextType(layout->BlockType())) continue;
-    PixelBox box;
-    if (layout->BoundingBox(tesseract::RIL_TEXTLINE, &box.left, &box.top, &box.right,
-                            &box.bottom)) {
-      boxes.push_back(box);
-    }
-  } while (layout->Next(tesseract::RIL_TEXTLINE));
-  for (const PixelBox& box : join_split_lines(std::move(boxes))) {
+  for (const PixelBox& box : join_split_lines(std::move(*boxes))) {
     LineImage line = crop_line(page, box);
     if (!line.image) continue;
     // The analysis's ink of a line of light text on a dark ground is its

@@ -47,7 +47,9 @@ inline constexpr double kReadingMargin = 0.25;
 // The text lines that Tesseract's layout analysis (automatic page
 // segmentation, told resolution pixels per inch, 0: unknown) finds on page,
 // in its reading order, each as a crop cleaned of all but the analysis's
-// ink. Lines in blocks the analysis takes for pictures or rules are left
+// ink, the pieces of a line it cut apart joined (split_lines.h); a page
+// whose characters it set one under another is analysed again as a single
+// column. Lines in blocks the analysis takes for pictures or rules are left
 // out. api is left holding the analysis; its next image replaces it.
 [[nodiscard]] std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page,
                                                      int resolution);

@@ -74,6 +74,16 @@ std::size_t first_piece(std::vector<std::size_t>& first, std::size_t at) {
 
 }  // namespace
 
+bool stands_columns_of_characters(const std::vector<PixelBox>& boxes) {
+  if (boxes.size() < kMinLinesOnEnd) return false;
+  const int usual = usual_height(boxes);
+  const auto on_end = std::ranges::count_if(boxes, [usual](const PixelBox& box) {
+    return height(box) >= 2 * width(box) && height(box) >= 2 * usual;
+  });
+  return static_cast<std::size_t>(on_end) >= kMinLinesOnEnd &&
+         static_cast<std::size_t>(on_end) * 8 >= boxes.size();
+}
+
 std::vector<PixelBox> join_split_lines(std::vector<PixelBox> boxes) {
   if (boxes.size() < 2) return boxes;
   const double usual = usual_height(boxes);

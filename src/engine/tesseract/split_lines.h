@@ -13,6 +13,7 @@
 //   and within its line.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/tesseract/page_frame.h"
@@ -31,5 +32,16 @@ namespace pellora::apple {
 // above and below it joins neither. The joined line takes the place of the
 // first of its pieces; every other box is kept as it is, in its order.
 [[nodiscard]] std::vector<PixelBox> join_split_lines(std::vector<PixelBox> boxes);
+
+// Whether the analysis's lines (boxes) show it setting the characters of
+// a page of lines across one under another: where word spaces stand one
+// above another down a page of even characters (Korean), it may take them
+// for the edges of columns a character or two wide, and find lines
+// running down those. True when at least kMinLinesOnEnd lines, and an
+// eighth of all, stand on end, each at least twice as tall as it is wide
+// and as the page's lines are; a page of lines really running down was
+// turned before it was analysed (line_direction.h).
+inline constexpr std::size_t kMinLinesOnEnd = 3;
+[[nodiscard]] bool stands_columns_of_characters(const std::vector<PixelBox>& boxes);
 
 }  // namespace pellora::apple

@@ -19,6 +19,10 @@
 //                                (five lines, text2image, 300 dpi)
 //   tesseract_korean_page.png  1543x495, the Korean page of bench/language_pages.py
 //                                (five lines, text2image, 300 dpi, black and white)
+//   tesseract_korean_book_page.png 1182x861, the Korean book page of
+//                                bench/language_pages.py at 9 points (eleven lines,
+//                                text2image, 300 dpi, scanned), straightened and
+//                                thresholded as the engine does before its layout
 //   tesseract_russian_page.png 1366x486, the Russian page and line of
 //                                bench/language_pages.py in DejaVu Sans at 9 points
 //                                (six lines, text2image, 300 dpi, black and white)
@@ -536,20 +540,40 @@ TEST_F(PagePreparationTest, ReadsALineInWhichSingleLineModeFindsNoWords) {
 }
 
 TEST_F(PagePreparationTest, ReadsEachLineWholeWhereTheLayoutCutsItAtFalseColumns) {
-  // On the Korean page the layout analysis takes word spaces standing
-  // one above the other for the edges of two narrow columns: it cuts the
-  // last three lines in three pieces each, one through a word, and finds
-  // a syllable of the second line twice. Read piece by piece, the pieces
-  // came out column by column with stray marks at their cut ends.
-  const PixHandle page = fixture_pix("tesseract_korean_page.png");
-  const std::vector<std::string> expected = {
+  // Korean syllables stand in even cells, and the layout analysis takes
+  // word spaces standing one above another for the edges of narrow
+  // columns.
+  const std::vector<std::string> prose = {
       "그해 여름에는 강물이 줄어서 배들이 항구에 머물렀다.",
       "빵집 주인은 매일 아침 해가 뜨기 전에 가게 문을 열었다.",
       "아이들은 담을 따라 달리며 어부들이 그물을 고치는 것을 구경했다.",
       "정오가 되면 광장은 사람들의 목소리와 빵 냄새로 가득했다.",
       "저녁이면 마을 뒤 언덕에서 시원한 바람이 내려왔다.",
   };
-  EXPECT_EQ(texts_of(read(page.get(), {"ko-KR"})), expected);
+  std::vector<std::string> book = prose;
+  book.push_back("서명한 서류를 금요일까지 사무실로 보내 주십시오.");
+  book.insert(book.end(), prose.rbegin(), prose.rend());
+  const struct {
+    const char* fixture;
+    // What the analysis did.
+    const char* fault;
+    const std::vector<std::string>& expected;
+  } cases[] = {
+      {"tesseract_korean_page.png",
+       "it cut the last three lines in three pieces each, one through a word, and found a "
+       "syllable of the second line twice; read piece by piece, the lines came out column by "
+       "column with stray marks at the cut ends",
+       prose},
+      {"tesseract_korean_book_page.png",
+       "on a page of eleven lines it set the syllables of a few narrow columns one under "
+       "another, as lines running down the page, and cut every line about them",
+       book},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const PixHandle page = fixture_pix(c.fixture);
+    EXPECT_EQ(texts_of(read(page.get(), {"ko-KR"})), c.expected);
+  }
 }
 
 TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {

@@ -61,5 +61,34 @@ TEST(SplitLines, JoinsThePiecesOfALineTheAnalysisCutAndKeepsEveryOtherLine) {
   }
 }
 
+TEST(SplitLines, TellsAnAnalysisThatSetCharactersOneUnderAnother) {
+  // Rows of 37-pixel lines, as on a page of Korean prose at 9 points.
+  std::vector<PixelBox> rows;
+  for (int i = 0; i < 8; ++i) rows.push_back({300, 70 + 68 * i, 900, 107 + 68 * i});
+  std::vector<PixelBox> on_end = rows;
+  for (const PixelBox& column : {PixelBox{176, 209, 217, 312}, PixelBox{247, 209, 302, 516},
+                                 PixelBox{222, 231, 256, 507}}) {
+    on_end.push_back(column);
+  }
+  std::vector<PixelBox> labelled = rows;
+  labelled.push_back({20, 70, 50, 400});  // a label set down the margin
+  std::vector<PixelBox> short_columns = rows;
+  for (int i = 0; i < 3; ++i) short_columns.push_back({100 + 60 * i, 70, 140 + 60 * i, 140});
+  const struct {
+    const char* what;
+    std::vector<PixelBox> lines;
+    bool expected;
+  } cases[] = {
+      {"rows, and three lines of characters one under another", on_end, true},
+      {"rows only", rows, false},
+      {"rows and a label down the margin", labelled, false},
+      {"rows and three pieces under twice the rows' height", short_columns, false},
+      {"no line", {}, false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(stands_columns_of_characters(test.lines), test.expected) << test.what;
+  }
+}
+
 }  // namespace
 }  // namespace pellora::apple
