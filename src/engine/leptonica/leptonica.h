@@ -26,6 +26,12 @@ struct BoxaDestroy {
 // A list of boxes; null where Leptonica could not make one.
 using BoxaHandle = std::unique_ptr<Boxa, BoxaDestroy>;
 
+struct PixaDestroy {
+  void operator()(Pixa* images) const noexcept { pixaDestroy(&images); }
+};
+// A list of images; null where Leptonica could not make one.
+using PixaHandle = std::unique_ptr<Pixa, PixaDestroy>;
+
 struct NumaDestroy {
   void operator()(Numa* numbers) const noexcept { numaDestroy(&numbers); }
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/tesseract/headline_ink.h"
 #include "engine/tesseract/layout_binary.h"
 #include "engine/tesseract/split_lines.h"
 #include "engine/tesseract/thresholding.h"
@@ -149,8 +150,14 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
   if (stands_columns_of_characters(*boxes)) {
     if (auto column = analysed_lines(tesseract::PSM_SINGLE_COLUMN)) boxes = std::move(column);
   }
-  // The analysis's ink of the whole page, its long ruled lines taken out.
-  const PixHandle analysed(api.GetThresholdedImage());
+  // The analysis's ink of the whole page, its long ruled lines taken out,
+  // the headlines of words it took for rules given back.
+  PixHandle analysed(api.GetThresholdedImage());
+  if (binary && analysed && !boxes->empty()) {
+    if (PixHandle with = with_headlines(binary.get(), analysed.get(), usual_line_height(*boxes))) {
+      analysed = std::move(with);
+    }
+  }
   for (const PixelBox& box : join_split_lines(std::move(*boxes))) {
     LineImage line = crop_line(page, box);
     if (!line.image) continue;

@@ -55,17 +55,6 @@ bool side_by_side_in_a_row(const PixelBox& a, const PixelBox& b) {
   return -shared_columns(a, b) <= kMaxPieceGapShare * lower;
 }
 
-// The height most of the page's lines have: the upper median, so that of
-// a line and a strip the line's counts.
-int usual_height(const std::vector<PixelBox>& boxes) {
-  std::vector<int> heights;
-  heights.reserve(boxes.size());
-  for (const PixelBox& box : boxes) heights.push_back(height(box));
-  const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
-  std::ranges::nth_element(heights, middle);
-  return *middle;
-}
-
 // The first piece of the line the piece at belongs to.
 std::size_t first_piece(std::vector<std::size_t>& first, std::size_t at) {
   while (first[at] != at) at = first[at] = first[first[at]];
@@ -74,9 +63,18 @@ std::size_t first_piece(std::vector<std::size_t>& first, std::size_t at) {
 
 }  // namespace
 
+int usual_line_height(const std::vector<PixelBox>& boxes) {
+  std::vector<int> heights;
+  heights.reserve(boxes.size());
+  for (const PixelBox& box : boxes) heights.push_back(height(box));
+  const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::ranges::nth_element(heights, middle);
+  return *middle;
+}
+
 bool stands_columns_of_characters(const std::vector<PixelBox>& boxes) {
   if (boxes.size() < kMinLinesOnEnd) return false;
-  const int usual = usual_height(boxes);
+  const int usual = usual_line_height(boxes);
   const auto on_end = std::ranges::count_if(boxes, [usual](const PixelBox& box) {
     return height(box) >= 2 * width(box) && height(box) >= 2 * usual;
   });
@@ -86,7 +84,7 @@ bool stands_columns_of_characters(const std::vector<PixelBox>& boxes) {
 
 std::vector<PixelBox> join_split_lines(std::vector<PixelBox> boxes) {
   if (boxes.size() < 2) return boxes;
-  const double usual = usual_height(boxes);
+  const double usual = usual_line_height(boxes);
   const auto is_strip = [usual](const PixelBox& box) {
     return height(box) < kMaxStripShare * usual;
   };

@@ -26,6 +26,10 @@
 //   tesseract_russian_page.png 1366x486, the Russian page and line of
 //                                bench/language_pages.py in DejaVu Sans at 9 points
 //                                (six lines, text2image, 300 dpi, black and white)
+//   tesseract_bengali_thresholded_page.png 1138x519, the Bengali page and line of
+//                                bench/language_pages.py in Noto Serif Bengali at 14
+//                                points (text2image, 300 dpi), scaled to 200 dpi and
+//                                thresholded at half (six lines)
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
@@ -573,6 +577,22 @@ TEST_F(PagePreparationTest, ReadsEachLineWholeWhereTheLayoutCutsItAtFalseColumns
     SCOPED_TRACE(c.fault);
     const PixHandle page = fixture_pix(c.fixture);
     EXPECT_EQ(texts_of(read(page.get(), {"ko-KR"})), c.expected);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsWordsWhoseHeadlinesTheLayoutTookForRules) {
+  // At 200 ppi and thresholded, the headlines of this page's words are
+  // thin straight runs a word long, which the layout analysis takes for
+  // rules and leaves out of its ink; a line's crop cleaned with that ink
+  // lost them, and its words fell apart ("নৌবাগুলো বন্দবেই", "শহপ্নের").
+  const PixHandle page = fixture_pix("tesseract_bengali_thresholded_page.png");
+  const auto lines = texts_of(read(page.get(), {"bn-IN"}, {200, 200}));
+  ASSERT_EQ(lines.size(), 6u);
+  for (const auto& [line, words] : std::vector<std::pair<std::size_t, std::string>>{
+           {0, "নদীর জল কম ছিল আর নৌকাগুলো বন্দরেই থেকে গেল।"},
+           {2, "মানুষের কথা আর রুটির গন্ধে ভরে"},
+           {4, "সন্ধ্যায় শহরের পেছনের পাহাড় থেকে"}}) {
+    EXPECT_NE(lines[line].find(words), std::string::npos) << lines[line];
   }
 }
 
