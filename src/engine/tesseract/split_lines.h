@@ -41,11 +41,11 @@ namespace pellora::apple {
 // eighth of all, stand on end, each at least twice as tall as it is wide
 // and as the page's lines are; a page of lines really running down was
 // turned before it was analysed (line_direction.h).
+inline constexpr std::size_t kMinLinesOnEnd = 3;
+[[nodiscard]] bool stands_columns_of_characters(const std::vector<PixelBox>& boxes);
+
 // The height most of boxes (nonempty) are: their upper median, so that of
 // a line and a strip the line's counts.
 [[nodiscard]] int usual_line_height(const std::vector<PixelBox>& boxes);
-
-inline constexpr std::size_t kMinLinesOnEnd = 3;
-[[nodiscard]] bool stands_columns_of_characters(const std::vector<PixelBox>& boxes);
 
 }  // namespace pellora::apple
