@@ -153,7 +153,7 @@ std::vector<LineImage> find_text_lines(tesseract::TessBaseAPI& api, Pix* page, i
   // The analysis's ink of the whole page, its long ruled lines taken out,
   // the headlines of words it took for rules given back.
   PixHandle analysed(api.GetThresholdedImage());
-  if (binary && analysed && !boxes->empty()) {
+  if (!boxes->empty()) {
     if (PixHandle with = with_headlines(binary.get(), analysed.get(), usual_line_height(*boxes))) {
       analysed = std::move(with);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace pellora::apple {
@@ -9,6 +10,22 @@ namespace pellora::apple {
 PixelBox united(PixelBox a, PixelBox b) noexcept {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
           std::max(a.bottom, b.bottom)};
+}
+
+namespace {
+
+std::int64_t area_of(const PixelBox& box) {
+  return static_cast<std::int64_t>(std::max(0, box.right - box.left)) *
+         std::max(0, box.bottom - box.top);
+}
+
+}  // namespace
+
+bool mostly_holds(PixelBox a, PixelBox b) noexcept {
+  const PixelBox shared{std::max(a.left, b.left), std::max(a.top, b.top),
+                        std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (shared.right <= shared.left || shared.bottom <= shared.top) return false;
+  return 2 * area_of(shared) >= std::min(area_of(a), area_of(b));
 }
 
 PageFrame::PageFrame(std::size_t raster_width, std::size_t raster_height) noexcept

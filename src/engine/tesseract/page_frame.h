@@ -29,6 +29,10 @@ struct PixelBox {
 // The smallest box holding both.
 [[nodiscard]] PixelBox united(PixelBox a, PixelBox b) noexcept;
 
+// Whether one of a and b holds the other, or most of it: they share at
+// least half of the smaller one's area.
+[[nodiscard]] bool mostly_holds(PixelBox a, PixelBox b) noexcept;
+
 class PageFrame {
  public:
   // The raster itself, unprepared; width and height nonzero.

@@ -13,9 +13,6 @@ namespace {
 // this share of it: a strip never joins two lines one above the other.
 constexpr double kMaxStripShare = 0.6;
 constexpr double kMaxJoinedShare = 1.5;
-// A line whose box lies mostly (this share of its area) within another's
-// is a piece of it the analysis found twice.
-constexpr double kMinContainedShare = 0.5;
 // Two lines side by side in one row, no further apart than this share of
 // the lower one's height (about two word spaces; the gutter between
 // columns is wider than a line is tall) and sharing this share of the
@@ -25,7 +22,6 @@ constexpr double kMinSameRowShare = 0.7;
 
 int height(const PixelBox& box) { return box.bottom - box.top; }
 int width(const PixelBox& box) { return box.right - box.left; }
-double area(const PixelBox& box) { return static_cast<double>(width(box)) * height(box); }
 
 // How far a and b overlap across and down; negative or 0 where they do not.
 int shared_columns(const PixelBox& a, const PixelBox& b) {
@@ -37,13 +33,6 @@ int shared_rows(const PixelBox& a, const PixelBox& b) {
 
 bool overlap(const PixelBox& a, const PixelBox& b) {
   return shared_columns(a, b) > 0 && shared_rows(a, b) > 0;
-}
-
-// Whether b lies mostly within a, or a within b.
-bool one_within_other(const PixelBox& a, const PixelBox& b) {
-  if (!overlap(a, b)) return false;
-  const double shared = static_cast<double>(shared_columns(a, b)) * shared_rows(a, b);
-  return shared >= kMinContainedShare * std::min(area(a), area(b));
 }
 
 // Whether a and b stand side by side in one row, close enough for word
@@ -96,7 +85,7 @@ std::vector<PixelBox> join_split_lines(std::vector<PixelBox> boxes) {
       const PixelBox& a = boxes[i];
       const PixelBox& b = boxes[j];
       const bool pieces = ((is_strip(a) || is_strip(b)) && overlap(a, b)) ||
-                          one_within_other(a, b) || side_by_side_in_a_row(a, b);
+                          mostly_holds(a, b) || side_by_side_in_a_row(a, b);
       if (!pieces) continue;
       const std::size_t first_of_a = first_piece(first, i);
       const std::size_t first_of_b = first_piece(first, j);
