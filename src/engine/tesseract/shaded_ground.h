@@ -15,9 +15,12 @@ namespace pellora::apple {
 // levels of 255 across the page, and gradually (by 25 levels at most from
 // one tile to the next). Null when the ground is even enough, when its
 // shade changes abruptly (a grey picture or a shaded cell on a white
-// page), when it cannot be told (a dark ground, whose light print
+// page), when it cannot be told (a ground mostly dark, whose light print
 // would be taken for it; an image too small for a tile of ground) and when
 // Leptonica cannot allocate an image: the page is then read as it is.
+// A ground shaded from dark (below mid-grey, over four tiles or more) to
+// light is taken to hold light print where it is dark: those parts are
+// inverted first, so that all of the page's print comes out dark.
 [[nodiscard]] PixHandle evened_ground(Pix* page);
 
 }  // namespace pellora::apple

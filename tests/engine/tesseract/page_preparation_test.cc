@@ -30,6 +30,9 @@
 //                                bench/language_pages.py in Noto Serif Bengali at 14
 //                                points (text2image, 300 dpi), scaled to 200 dpi and
 //                                thresholded at half (six lines)
+//   tesseract_gradient_slide.png 560x660, the left of the gradient page of
+//                                bench/make_pages.py (light grey print on a ground
+//                                shaded from near black to light grey), grey
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
@@ -414,6 +417,24 @@ TEST_F(PagePreparationTest, ReadsARussianPageWhichWayUpItIs) {
     SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
     const PixHandle page(pixRotateOrth(upright.get(), turns));
     EXPECT_EQ(texts_of(read(page.get(), {"ru-RU"})), reference);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsLightPrintOnADarkGradientWhicheverWayItIsTurned) {
+  // A slide shaded from near black at the top to light grey at the
+  // bottom, its title and text in light grey on the dark part. Evened out
+  // as a ground holding dark print, its print was lost in a band of black;
+  // turned, the page was measured by that band, taken for words 110
+  // pixels tall, and read as nothing or as nonsense.
+  const PixHandle upright = fixture_pix("tesseract_gradient_slide.png");
+  const auto reference = texts_of(read(upright.get(), {"en-US"}));
+  ASSERT_EQ(reference.size(), 4u);
+  EXPECT_EQ(reference[0], "Opening hours");
+  EXPECT_EQ(reference[3], "before noon are normally dispatched on the same day.");
+  for (const int turns : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
+    EXPECT_EQ(texts_of(read(page.get(), {"en-US"})), reference);
   }
 }
 

@@ -101,6 +101,51 @@ TEST(EvenedGround, BringsAShadedGroundToOneShadeAndKeepsThePrintDark) {
   EXPECT_LT(shade_at(evened.get(), 12, 20), dark_end / 2);
 }
 
+TEST(EvenedGround, TurnsLightPrintOnTheDarkEndOfAShadedGroundDark) {
+  // A slide's gradient, from dark grey at the left to light grey at the
+  // right, with light print at its dark end and dark print at its light
+  // end, as such a slide's title and its lines of text are printed.
+  constexpr int kPageWidth = 600;
+  constexpr int kPageHeight = 240;
+  const auto ground = [](int x) { return 30 + 200 * x / (kPageWidth - 1); };
+  PixHandle page(pixCreate(kPageWidth, kPageHeight, 8));
+  ASSERT_TRUE(page);
+  for (int y = 0; y < kPageHeight; ++y) {
+    for (int x = 0; x < kPageWidth; ++x) pixSetPixel(page.get(), x, y, ground(x));
+  }
+  for (int row = 0; row < 5; ++row) {
+    for (int x = 10; x + 8 < kPageWidth; x += 12) {
+      const int print = x < kPageWidth / 3 ? ground(x) + 90 : x > 2 * kPageWidth / 3 ? 20 : -1;
+      if (print < 0) continue;
+      for (int y = 20 + 45 * row; y < 35 + 45 * row; ++y) {
+        for (int dx = 0; dx < 8; ++dx) pixSetPixel(page.get(), x + dx, y, print);
+      }
+    }
+  }
+  const PixHandle evened = evened_ground(page.get());
+  ASSERT_TRUE(evened);
+  // Ground between the rows, and print, at the dark end and the light end.
+  const int dark_end = shade_at(evened.get(), 16, 40);
+  const int light_end = shade_at(evened.get(), kPageWidth - 20, 40);
+  EXPECT_NEAR(dark_end, light_end, 40);
+  EXPECT_LT(shade_at(evened.get(), 16, 25), dark_end - 40);
+  EXPECT_LT(shade_at(evened.get(), kPageWidth - 20, 25), light_end / 2);
+}
+
+TEST(EvenedGround, KeepsHeavyPrintOnAShadedGroundDark) {
+  // A block of heavy print two tiles of ground across (a heading's
+  // letters set close) is no dark part of the ground.
+  PixHandle page = page_on([](int x) { return 150 + 100 * x / (kWidth - 1); }, 20);
+  ASSERT_TRUE(page);
+  Box* block = boxCreate(200, 30, 60, 60);
+  pixSetInRectArbitrary(page.get(), block, 0);
+  boxDestroy(&block);
+  const PixHandle evened = evened_ground(page.get());
+  ASSERT_TRUE(evened);
+  EXPECT_LT(shade_at(evened.get(), 230, 60), 50);
+  EXPECT_GT(shade_at(evened.get(), 230, 100), 150);
+}
+
 // A page of side x side pixels whose ground at column x has the shade
 // ground(x), with rows of letter-sized black blocks on it.
 PixHandle large_page_on(int side, const std::function<int(int)>& ground) {
