@@ -350,9 +350,21 @@ class TesseractEngine final : public TextEngine {
     readings_ = 1;
     doubted_turn_ = false;
     // The orientation detector's answer for the page, asked at most once.
+    // A page whose lines run across it, as its ink told, is upright or
+    // upside down: an answer that it lies on its side is the detector's
+    // mistake (it took small Gujarati print upside down for print on its
+    // side), and tells nothing.
     std::optional<std::optional<int>> detector_answer;
+    bool detector_contradicted = false;
     const auto detector_turns = [&]() {
-      if (!detector_answer) detector_answer = orientation_turns(*prepared);
+      if (!detector_answer) {
+        std::optional<int> answer = orientation_turns(*prepared);
+        if (answer && *answer % 2 == 1 && prepared->lines_across) {
+          detector_contradicted = true;
+          answer.reset();
+        }
+        detector_answer = answer;
+      }
       return *detector_answer;
     };
     // A page turned across is upright or upside down: the orientation
@@ -394,14 +406,16 @@ class TesseractEngine final : public TextEngine {
       // the ink told which way up the page is: then the doubt is the text's.
       // Where the detector cannot decide, the page's characters being few
       // or each word one piece of ink (Devanagari and Bengali words hang
-      // from their headlines), a page of lines is read upside down too; an
-      // image of one line is not, as a line upside down may read with more
-      // confidence than a doubtful one upright.
+      // from their headlines), or decides against the page's lines, a page
+      // of lines is read upside down too; an image of one line is not, as a
+      // line upside down may read with more confidence than a doubtful one
+      // upright.
       doubted_turn_ = true;
       const std::optional<int> detected = detector_turns();
       if (detected) {
         if (*detected != 0) other_turns = *detected;
-      } else if (!reading.one_line && !has_characters_to_orient(prepared->binary.get())) {
+      } else if (!reading.one_line &&
+                 (detector_contradicted || !has_characters_to_orient(prepared->binary.get()))) {
         other_turns = 2;
       }
     }

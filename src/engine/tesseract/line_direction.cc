@@ -1,7 +1,5 @@
 #include "engine/tesseract/line_direction.h"
 
-#include <cmath>
-
 namespace pellora::apple {
 namespace {
 
@@ -14,22 +12,23 @@ constexpr l_float32 kSearchStopDegrees = 0.01f;
 // searched at half (the search for the best angle is the costly part);
 // smaller ones at half and in full, so that a line's rows stay several.
 constexpr l_int64 kLargePagePixels = 4'000'000;
-// How clearly the lines must run down: Leptonica's confidence in its best
-// angle (the ratio of its best score to the scores around it), and how
-// much sharper the columns' projection must be than the rows'. On the
-// measuring pages, upright, no page came within these of running down;
-// turned a quarter, four in five pages passed both. Those that do not are
-// Chinese and Japanese pages (their characters make columns almost as
-// sharp as rows), dark pages read as light print on a dark ground, and
-// single short lines, all left to the reading and the orientation
-// detector.
+// How clearly the lines must run across or down: Leptonica's confidence
+// in its best angle (the ratio of its best score to the scores around
+// it), and how much sharper the rows' projection must be than the
+// columns', or the columns' than the rows'. On the 194 measuring pages,
+// upright, 156 passed both for lines across and none for lines down (the
+// highest ratio of columns to rows among the confident ones was 1.00);
+// turned a quarter, 156 passed for lines down and none for lines across
+// (1.16). Those that do not are Chinese, Japanese and Korean pages (their
+// characters make columns almost as sharp as rows), single short lines
+// and tiny print, all left to the reading and the orientation detector.
 constexpr l_float32 kMinConfidence = 3;
-constexpr l_float32 kMinSharperColumns = 1.3f;
+constexpr l_float32 kMinSharper = 1.3f;
 
 }  // namespace
 
-bool lines_run_down(Pix* binary) {
-  if (binary == nullptr || pixGetDepth(binary) != 1) return false;
+LineDirection line_direction(Pix* binary) {
+  if (binary == nullptr || pixGetDepth(binary) != 1) return LineDirection::kUntold;
   const l_int64 pixels =
       static_cast<l_int64>(pixGetWidth(binary)) * static_cast<l_int64>(pixGetHeight(binary));
   const bool large = pixels > kLargePagePixels;
@@ -37,16 +36,22 @@ bool lines_run_down(Pix* binary) {
   l_float32 confidence = 0;
   if (pixFindSkewOrthogonalRange(binary, &angle, &confidence, large ? 4 : 2, large ? 2 : 1,
                                  kSweepDegrees, kSweepStepDegrees, kSearchStopDegrees,
-                                 0.0f) != 0) {
-    return false;
+                                 0.0f) != 0 ||
+      confidence < kMinConfidence) {
+    return LineDirection::kUntold;
   }
-  // The angle is within the sweep of 0 degrees for lines running across,
-  // of 90 for lines running down.
-  if (std::fabs(angle) < 45 || confidence < kMinConfidence) return false;
   l_float32 rows = 0;
   l_float32 columns = 0;
-  if (pixFindNormalizedSquareSum(binary, &rows, &columns, nullptr) != 0) return false;
-  return columns > kMinSharperColumns * rows;
+  if (pixFindNormalizedSquareSum(binary, &rows, &columns, nullptr) != 0) {
+    return LineDirection::kUntold;
+  }
+  // Which sweep found the best angle does not tell the direction: the
+  // scores of a tall, narrow page favour one sweep whichever way its lines
+  // run (dot-matrix receipts scored best about 90 degrees upright, about 0
+  // on their side). The projections' sharpness does.
+  if (rows > kMinSharper * columns) return LineDirection::kAcross;
+  if (columns > kMinSharper * rows) return LineDirection::kDown;
+  return LineDirection::kUntold;
 }
 
 }  // namespace pellora::apple

@@ -17,11 +17,19 @@
 
 namespace pellora::apple {
 
-// Whether the lines of binary (the page's ink, one bit a pixel, ink set)
-// clearly run down the page, top to bottom or bottom to top. False when
-// they run across, when the ink does not tell (a page of Han characters,
-// whose rows and columns alternate alike; too little ink), and when
-// Leptonica cannot work on the image.
-[[nodiscard]] bool lines_run_down(Pix* binary);
+enum class LineDirection {
+  // The ink does not tell (a page of Han characters, whose rows and
+  // columns alternate alike; too little ink), or Leptonica cannot work on
+  // the image.
+  kUntold,
+  // The lines clearly run across the page: it is upright or upside down.
+  kAcross,
+  // The lines clearly run down the page, top to bottom or bottom to top.
+  kDown,
+};
+
+// Which way the lines of binary (the page's ink, one bit a pixel, ink set)
+// run.
+[[nodiscard]] LineDirection line_direction(Pix* binary);
 
 }  // namespace pellora::apple

@@ -187,9 +187,14 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   }
   const bool upright_by_ink = turns.has_value();
   bool turned_across = false;
-  if (!turns && turning != InkTurning::kNone && lines_run_down(binary.get())) {
-    turns = 1;
-    turned_across = true;
+  bool lines_across = false;
+  if (!turns && turning != InkTurning::kNone) {
+    const LineDirection direction = line_direction(binary.get());
+    if (direction == LineDirection::kDown) {
+      turns = 1;
+      turned_across = true;
+    }
+    lines_across = direction != LineDirection::kUntold;
   }
   if (turns && *turns != 0) {
     page.reset(pixRotateOrth(page.get(), *turns));
@@ -219,7 +224,7 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   const int resolution = resolution_for(text_height, declared_ppi, scale);
   return PreparedPage{std::move(page), std::move(binary), prepared_frame,
                       resolution,      text_height,       text ? text->pieces : 0,
-                      upright_by_ink,  turned_across};
+                      upright_by_ink,  turned_across,     lines_across};
 }
 
 }  // namespace pellora::apple

@@ -55,6 +55,10 @@ struct PreparedPage {
   // they run across: it is now upright or upside down, which the ink did
   // not tell.
   bool turned_across = false;
+  // Whether the page's lines, as prepared, run across it as its ink told
+  // (line_direction.h): it was turned across, or they ran across as it lay.
+  // Not looked at when the ink told which way up the page is.
+  bool lines_across = false;
 };
 
 // How a page is turned as its ink tells before it is read: not at all;

@@ -138,7 +138,8 @@ PixHandle evened_ground(Pix* page) {
   // it crossed it.
   if (const PixHandle dark_ground = dark_ground_of(grey.get(), tile)) {
     const PixHandle flipped = inverted_under(grey.get(), dark_ground.get());
-    if (flipped && shades_gradually(flipped.get(), tile, min_ground, kLightestInkOnInvertedGround)) {
+    if (flipped &&
+        shades_gradually(flipped.get(), tile, min_ground, kLightestInkOnInvertedGround)) {
       const PixHandle mask(sampled ? pixExpandReplicate(dark_ground.get(), kSampling)
                                    : pixClone(dark_ground.get()));
       if (!mask) return nullptr;

@@ -33,6 +33,10 @@
 //   tesseract_gradient_slide.png 560x660, the left of the gradient page of
 //                                bench/make_pages.py (light grey print on a ground
 //                                shaded from near black to light grey), grey
+//   tesseract_gujarati_small_page.png 1043x511, the Gujarati page and line of
+//                                bench/language_pages.py in the line's font at 9
+//                                points (six lines, text2image, 300 dpi, black and
+//                                white)
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
@@ -435,6 +439,22 @@ TEST_F(PagePreparationTest, ReadsLightPrintOnADarkGradientWhicheverWayItIsTurned
     SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
     const PixHandle page(pixRotateOrth(upright.get(), turns));
     EXPECT_EQ(texts_of(read(page.get(), {"en-US"})), reference);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsAPageTheOrientationDetectorTakesForOneOnItsSide) {
+  // The detector finds this small Gujarati print on its side when it is
+  // upside down, or turned across from its side. Its lines run across, as
+  // its ink tells: it was turned a quarter and read as "7", or left
+  // upside down.
+  const PixHandle upright = fixture_pix("tesseract_gujarati_small_page.png");
+  const auto reference = texts_of(read(upright.get(), {"gu-IN"}));
+  ASSERT_EQ(reference.size(), 6u);
+  EXPECT_EQ(reference[0], "દરરોજ સવારે બેકરીવાળો સૂરજ ઊગે તે પહેલાં દુકાન ખોલતો.");
+  for (const int turns : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
+    EXPECT_EQ(texts_of(read(page.get(), {"gu-IN"})), reference);
   }
 }
 
