@@ -49,6 +49,13 @@ constexpr double kConfidentHanReading = 0.30;
 // sample between is left to the whole page's reading, so that no upright
 // page asks the orientation detector on its sample's word alone.
 constexpr double kDoubtfulSampleShare = 0.5;
+// A page whose lines run across it read upright, on the measuring pages,
+// with more than this share of that confidence where the orientation
+// detector was asked (0.49 or more), and upside down with less (0.20 to
+// 0.25) where the detector took it for upright or could not tell (forms
+// of sparse labels, a dot-matrix receipt): such a page is read the other
+// way up too.
+constexpr double kUpsideDownShare = 0.5;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -418,6 +425,11 @@ class TesseractEngine final : public TextEngine {
                  (detector_contradicted || !has_characters_to_orient(prepared->binary.get()))) {
         other_turns = 2;
       }
+    }
+    if (!other_turns && !reading.cut_short && !reading.one_line && prepared->lines_across &&
+        reads_doubtfully(reading, *codes, kUpsideDownShare)) {
+      doubted_turn_ = true;
+      other_turns = (turns + 2) % 4;
     }
     if (other_turns) {
       // A reading cut short after its sample is no reading of the page.

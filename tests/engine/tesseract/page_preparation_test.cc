@@ -37,6 +37,8 @@
 //                                bench/language_pages.py in the line's font at 9
 //                                points (six lines, text2image, 300 dpi, black and
 //                                white)
+//   tesseract_fax_form_top.png 612x400, the top of a fax form of bench/make_pages.py
+//                                (72 dpi), grey, posterized to 16 greys
 //   tesseract_chinese_line.png 543x85, the traditional Chinese line of
 //                                bench/language_pages.py (text2image, 150 ppi in pHYs)
 //   tesseract_arabic_jpeg_line.png  695x65, an Arabic line in FreeSerif (text2image, 11
@@ -455,6 +457,24 @@ TEST_F(PagePreparationTest, ReadsAPageTheOrientationDetectorTakesForOneOnItsSide
     SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
     const PixHandle page(pixRotateOrth(upright.get(), turns));
     EXPECT_EQ(texts_of(read(page.get(), {"gu-IN"})), reference);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsAFormUpsideDownTheOrientationDetectorTakesForUpright) {
+  // Upside down, the detector takes this form's sparse labels for text
+  // upright; it reads at a mean confidence of a quarter, and was kept so.
+  const PixHandle upright = fixture_pix("tesseract_fax_form_top.png");
+  auto reference = texts_of(read(upright.get(), {"en-US"}));
+  ASSERT_GE(reference.size(), 4u);
+  EXPECT_EQ(reference[0], "Copperfield Foods");
+  reference.resize(4);
+  for (const int turns : {1, 2, 3}) {
+    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+    const PixHandle page(pixRotateOrth(upright.get(), turns));
+    auto texts = texts_of(read(page.get(), {"en-US"}));
+    ASSERT_GE(texts.size(), 4u);
+    texts.resize(4);
+    EXPECT_EQ(texts, reference);
   }
 }
 
