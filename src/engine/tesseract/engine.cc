@@ -54,7 +54,11 @@ constexpr double kDoubtfulSampleShare = 0.5;
 // detector was asked (0.49 or more), and upside down with less (0.20 to
 // 0.25) where the detector took it for upright or could not tell (forms
 // of sparse labels, a dot-matrix receipt): such a page is read the other
-// way up too.
+// way up too. An image of one line is read the other way up when it reads
+// below that confidence itself: of 209 lines drawn in the fourteen
+// languages (scanned, some at 150 dpi and saved as JPEG), every one read
+// upright at 0.66 or more, and upside down, where the detector did not
+// turn it, at 0.75 or less; nothing, often.
 constexpr double kUpsideDownShare = 0.5;
 
 // The most recognizers that read one page's lines, the engine's own
@@ -414,9 +418,8 @@ class TesseractEngine final : public TextEngine {
       // Where the detector cannot decide, the page's characters being few
       // or each word one piece of ink (Devanagari and Bengali words hang
       // from their headlines), or decides against the page's lines, a page
-      // of lines is read upside down too; an image of one line is not, as a
-      // line upside down may read with more confidence than a doubtful one
-      // upright.
+      // of lines is read upside down too; an image of one line only as
+      // kUpsideDownShare says.
       doubted_turn_ = true;
       const std::optional<int> detected = detector_turns();
       if (detected) {
@@ -426,8 +429,10 @@ class TesseractEngine final : public TextEngine {
         other_turns = 2;
       }
     }
-    if (!other_turns && !reading.cut_short && !reading.one_line && prepared->lines_across &&
-        reads_doubtfully(reading, *codes, kUpsideDownShare)) {
+    if (!other_turns && !reading.cut_short &&
+        (reading.one_line ? reads_doubtfully(reading, *codes)
+                          : prepared->lines_across &&
+                                reads_doubtfully(reading, *codes, kUpsideDownShare))) {
       doubted_turn_ = true;
       other_turns = (turns + 2) % 4;
     }

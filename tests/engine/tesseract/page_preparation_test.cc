@@ -548,6 +548,32 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
   EXPECT_EQ(readings_of_last_page(engine()), 1);
 }
 
+TEST_F(PagePreparationTest, ReadsAnImageOfOneLineUpsideDownTheOtherWayUpToo) {
+  // Upside down, these lines read as nonsense at a third of an upright
+  // line's confidence or as nothing, with too few characters for the
+  // orientation detector; upright, each reads at 0.9 or more, once.
+  const struct {
+    const char* fixture;
+    const char* language;
+  } cases[] = {
+      {"tesseract_arabic_line.png", "ar-SA"},
+      {"tesseract_hindi_shaded_line.png", "hi-IN"},
+      {"tesseract_korean_line.png", "ko-KR"},
+      {"tesseract_chinese_line.png", "zh-Hant"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const PixHandle upright = fixture_pix(c.fixture);
+    ASSERT_TRUE(upright);
+    const auto reference = texts_of(read(upright.get(), {c.language}));
+    ASSERT_EQ(reference.size(), 1u);
+    EXPECT_EQ(readings_of_last_page(engine()), 1);
+    const PixHandle page(pixRotateOrth(upright.get(), 2));
+    EXPECT_EQ(texts_of(read(page.get(), {c.language})), reference);
+    EXPECT_EQ(readings_of_last_page(engine()), 2);
+  }
+}
+
 TEST_F(PagePreparationTest, ReadsALongPageUpsideDownOnceWhenItsLongestLinesReadAsTurned) {
   // The Chinese page three times over, fifteen lines: upside down, its
   // longest lines read as nothing the recognizer is sure of, and the
