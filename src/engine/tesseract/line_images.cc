@@ -100,15 +100,18 @@ LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
   return line;
 }
 
-LineImage with_reading_margin(const LineImage& line) {
+LineImage as_read(const LineImage& line) {
   LineImage read{PixHandle(pixClone(line.image.get())), line.left, line.top, line.inverted,
                  line.box};
   if (!line.image) return read;
+  if (pixGetDepth(read.image.get()) == 32) {
+    if (PixHandle grey{pixConvertRGBToLuminance(read.image.get())}) read.image = std::move(grey);
+  }
   const int rows = static_cast<int>(
       std::lround(kReadingMargin * std::max(0, line.box.bottom - line.box.top)));
   if (rows == 0) return read;
-  PixHandle margined(pixAddBorderGeneral(line.image.get(), 0, 0, rows, rows,
-                                         ground_of(line.image.get())));
+  PixHandle margined(
+      pixAddBorderGeneral(read.image.get(), 0, 0, rows, rows, ground_of(read.image.get())));
   if (!margined) return read;
   read.image = std::move(margined);
   read.top -= rows;

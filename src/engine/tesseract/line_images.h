@@ -69,11 +69,16 @@ inline constexpr double kReadingMargin = 0.25;
 // field is typed on) is no part of the text. Null image as crop_line.
 [[nodiscard]] LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink);
 
-// line as the recognizer is given it: kReadingMargin of its box's height
-// added above and below in the shade of its ground (the shade most of the
-// crop is), top moved up by as many rows. Shares line's image when
-// Leptonica cannot allocate the larger one; null image when line has none.
-[[nodiscard]] LineImage with_reading_margin(const LineImage& line);
+// line as the recognizer is given it: in grey, a colour crop by its
+// luminance (as the page's ink is told), with kReadingMargin of its box's
+// height added above and below in the shade of its ground (the shade most
+// of the crop is), top moved up by as many rows. Given colour, the
+// recognizer thresholds the crop's channels itself, and on a noisy
+// coloured ground (navy print on peach paper) the margin's one shade made
+// it read the ground's grain as marks beside the words ('hours"').
+// Keeps line's colour or its height where Leptonica cannot allocate the
+// grey or the larger image; null image when line has none.
+[[nodiscard]] LineImage as_read(const LineImage& line);
 
 // Paints white every pixel of line that lies farther than a pixel from the
 // ink of ink (one bit a pixel, the size of the page) in the same place.

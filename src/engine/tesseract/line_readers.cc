@@ -71,7 +71,7 @@ PixelBox within_rows(PixelBox box, const PixelBox& bounds) {
 
 std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const LineImage& cropped,
                                            int resolution) {
-  const LineImage line = with_reading_margin(cropped);
+  const LineImage line = as_read(cropped);
   std::vector<RecognizedLine> read = read_line(api, line, resolution);
   // The recognizer's boxes reach into the margin, where the crop held
   // none of the page: on the page they would take in what lies there (a

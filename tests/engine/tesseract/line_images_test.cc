@@ -100,7 +100,7 @@ l_int32 translucent_pixels(Pix* image) {
 TEST(LineImages, CropsOfAColourPageStayOpaque) {
   // The recognizer takes a 32-bit pixel's fourth byte for a colour channel:
   // a crop painted or inverted with it left at 0 is read as the shape of
-  // the paint, and a line with rows of ground added reads as nothing.
+  // the paint.
   struct Case {
     const char* name;
     bool inverted;
@@ -117,10 +117,6 @@ TEST(LineImages, CropsOfAColourPageStayOpaque) {
        }},
       {"detected", false,
        [](Pix* page, Pix* ink) { return crop_detected_line(page, kFirstLine, ink); }},
-      {"with margin", false,
-       [](Pix* page, Pix* ink) {
-         return with_reading_margin(crop_detected_line(page, kFirstLine, ink));
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +133,35 @@ TEST(LineImages, CropsOfAColourPageStayOpaque) {
   }
 }
 
+TEST(LineImages, AColourCropIsReadInGreyByItsLuminance) {
+  // Navy print on peach paper, as the engine hands a colour page over.
+  const PixHandle fixture = testing::fixture_pix("tesseract_english.png");
+  ASSERT_TRUE(fixture);
+  const PixHandle ink(pixThresholdToBinary(fixture.get(), 128));
+  ASSERT_TRUE(ink);
+  PixHandle page(pixCreate(pixGetWidth(ink.get()), pixGetHeight(ink.get()), 32));
+  ASSERT_TRUE(page);
+  l_uint32 peach = 0;
+  l_uint32 navy = 0;
+  composeRGBAPixel(238, 211, 189, 255, &peach);
+  composeRGBAPixel(20, 40, 160, 255, &navy);
+  pixSetAllArbitrary(page.get(), peach);
+  ASSERT_EQ(pixPaintThroughMask(page.get(), ink.get(), 0, 0, navy), 0);
+  const LineImage read = as_read(crop_line(page.get(), kFirstLine));
+  ASSERT_TRUE(read.image);
+  ASSERT_EQ(pixGetDepth(read.image.get()), 8);
+  const PixHandle luminance(pixConvertRGBToLuminance(page.get()));
+  ASSERT_TRUE(luminance);
+  l_uint32 ground = 0;
+  pixGetPixel(luminance.get(), 0, 0, &ground);
+  l_uint32 margin = 0;
+  pixGetPixel(read.image.get(), 0, 0, &margin);
+  EXPECT_EQ(margin, ground);
+  EXPECT_EQ(darkest_in_column(read, 60),
+            darkest_in_column(crop_line(luminance.get(), kFirstLine), 60));
+  EXPECT_LT(darkest_in_column(read, 60), 128u);
+}
+
 TEST(LineImages, AReadingMarginTakesTheShadeOfTheLinesGround) {
   // Ground rows added above and below: a share of the box's 65 rows each.
   const int kRows = static_cast<int>(std::lround(kReadingMargin * 65));
@@ -151,7 +176,7 @@ TEST(LineImages, AReadingMarginTakesTheShadeOfTheLinesGround) {
     }
     const LineImage line = crop_line(page.get(), kFirstLine);
     ASSERT_TRUE(line.image);
-    const LineImage read = with_reading_margin(line);
+    const LineImage read = as_read(line);
     ASSERT_TRUE(read.image);
     EXPECT_EQ(read.left, line.left);
     EXPECT_EQ(read.top, line.top - kRows);
