@@ -439,7 +439,18 @@ class TesseractEngine final : public TextEngine {
     if (other_turns) {
       // A reading cut short after its sample is no reading of the page.
       if (!reading.cut_short) ++readings_;
-      auto turned = read_page(recognizer, readers, *prepared, *other_turns, finding);
+      // A page on its side was measured as it lay: its words measure
+      // otherwise across its lines (a column of Han characters, a book
+      // page's lines on end), and it was scaled and given a resolution
+      // for that. It is prepared again upright.
+      auto turned = [&]() -> std::expected<PageReading, std::string> {
+        if (*other_turns % 2 == 0 || prepared->turned_across) {
+          return read_page(recognizer, readers, *prepared, *other_turns, finding);
+        }
+        auto upright = prepare_turned(image, properties, *other_turns);
+        if (!upright) return std::unexpected(std::move(upright.error()));
+        return read_page(recognizer, readers, *upright, 0, finding);
+      }();
       if (!turned) return failure(std::move(turned.error()));
       if (turned->weight() > reading.weight()) {
         reading = std::move(*turned);
@@ -462,6 +473,24 @@ class TesseractEngine final : public TextEngine {
       observations.push_back(make_observation(std::move(line), reading.frame));
     }
     return {true, std::nullopt, std::move(observations)};
+  }
+
+  // image prepared as the page it is turned clockwise by quarter_turns,
+  // its ink not looked at for a turn; fails as preparing a page does.
+  static std::expected<PreparedPage, std::string> prepare_turned(
+      const CGImage& image, const ImageProperties& properties, int quarter_turns) {
+    auto pixels = tesseract_page_pixels(image);
+    if (!pixels) return std::unexpected(std::move(pixels.error()));
+    PixHandle page = page_pix(*pixels);
+    if (!page) return std::unexpected(std::string("could not allocate the page image"));
+    // Turned a quarter, the page's height is what its width was.
+    const std::optional<double> across =
+        properties.dpi_width ? properties.dpi_width : properties.dpi_height;
+    const std::optional<double> down =
+        properties.dpi_height ? properties.dpi_height : properties.dpi_width;
+    const std::optional<double> declared_ppi = quarter_turns % 2 == 1 ? across : down;
+    return prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi,
+                        InkTurning::kNone, quarter_turns);
   }
 
   // The quarter turns that bring the prepared page upright as the

@@ -148,7 +148,8 @@ int resolution_for(std::optional<double> text_height, std::optional<double> decl
 
 std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const PageFrame& frame,
                                                       std::optional<double> declared_ppi,
-                                                      InkTurning turning) {
+                                                      InkTurning turning,
+                                                      std::optional<int> known_turns) {
   const auto no_memory = [] {
     return std::unexpected(std::string("could not allocate the prepared page image"));
   };
@@ -166,7 +167,16 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     binary = ink_of(page.get());
     if (!binary) return no_memory();
   }
-  std::optional<TextSize> text = measure_text(binary.get());
+  // A page whose turn is known is measured the right way up: text on its
+  // side measures wrongly.
+  std::optional<TextSize> text;
+  if (known_turns && *known_turns % 2 == 1) {
+    const PixHandle upright(pixRotateOrth(binary.get(), *known_turns));
+    if (!upright) return no_memory();
+    text = measure_text(upright.get());
+  } else {
+    text = measure_text(binary.get());
+  }
   // The blank around text to be scaled up is cut away: every later step,
   // scaling first, works on fewer pixels (a screenshot's few lines in a
   // corner, a label on a wide scan).
@@ -181,11 +191,12 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     }
   }
   PageFrame turned_frame = cut_frame;
-  std::optional<int> turns;
+  std::optional<int> turns = known_turns;
+  if (known_turns) turning = InkTurning::kNone;
   if (turning == InkTurning::kUpright && !pitch) {
     turns = quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
   }
-  const bool upright_by_ink = turns.has_value();
+  const bool upright_by_ink = turns.has_value() && !known_turns;
   bool turned_across = false;
   bool lines_across = false;
   if (!turns && turning != InkTurning::kNone) {
@@ -202,7 +213,7 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     binary.reset(pixRotateOrth(binary.get(), *turns));
     if (!binary) return no_memory();
     turned_frame = cut_frame.turned(*turns);
-    if (*turns % 2 == 1) text = measure_text(binary.get());
+    if (*turns % 2 == 1 && !known_turns) text = measure_text(binary.get());
   }
   const std::optional<double> height = words_height(
       binary.get(), text ? std::optional<double>(text->height) : std::nullopt);

@@ -74,10 +74,12 @@ enum class InkTurning { kNone, kAcross, kUpright };
 // resolution the PNG states, if any; it is used only when it agrees with
 // the size of the text within a factor of two. A page turned as turning
 // says is turned before it is scaled, and its text measured again (text
-// on its side measures wrongly). Fails only when Leptonica cannot
-// allocate an image.
+// on its side measures wrongly); a page whose turn is known already (the
+// orientation detector's: known_turns quarter turns clockwise, 0 to 3) is
+// turned so instead, its ink not looked at. Fails only when Leptonica
+// cannot allocate an image.
 [[nodiscard]] std::expected<PreparedPage, std::string> prepare_page(
     PixHandle page, const PageFrame& frame, std::optional<double> declared_ppi,
-    InkTurning turning = InkTurning::kNone);
+    InkTurning turning = InkTurning::kNone, std::optional<int> known_turns = std::nullopt);
 
 }  // namespace pellora::apple

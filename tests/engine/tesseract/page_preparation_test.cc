@@ -212,6 +212,48 @@ TEST(PreparePage, CutsAwayTheBlankAroundTheTextBeforeScalingIt) {
   EXPECT_NEAR((1 - corners[2].y) * 1500, 230, 1e-6);
 }
 
+TEST(PreparePage, TurnsAPageByItsKnownTurnAfterCuttingAwayItsBlank) {
+  // Small English print in a corner of a larger page, upright and on its
+  // side (turned a quarter clockwise), the latter prepared with the three
+  // quarter turns that bring it upright: both are cut and scaled alike,
+  // and a box of the prepared image lies on either raster where the text
+  // lies, its corners in the text's order.
+  const PixHandle fixture = testing::fixture_pix("tesseract_english.png");
+  ASSERT_TRUE(fixture);
+  const PixHandle small(pixScale(fixture.get(), 0.3f, 0.3f));
+  ASSERT_TRUE(small);
+  constexpr int kWidth = 1200;
+  constexpr int kHeight = 900;
+  PixHandle upright(pixCreate(kWidth, kHeight, 8));
+  ASSERT_TRUE(upright);
+  pixSetAll(upright.get());
+  pixRasterop(upright.get(), 100, 80, pixGetWidth(small.get()), pixGetHeight(small.get()), PIX_SRC,
+              small.get(), 0, 0);
+  PixHandle side(pixRotateOrth(upright.get(), 1));
+  ASSERT_TRUE(side);
+  const auto reference =
+      prepare_page(std::move(upright), PageFrame(kWidth, kHeight), std::nullopt);
+  ASSERT_TRUE(reference.has_value()) << reference.error();
+  ASSERT_GT(reference->frame.scale(), 1);
+  const auto prepared = prepare_page(std::move(side), PageFrame(kHeight, kWidth), std::nullopt,
+                                     InkTurning::kNone, 3);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  EXPECT_FALSE(prepared->upright_by_ink);
+  EXPECT_EQ(pixGetWidth(prepared->image.get()), pixGetWidth(reference->image.get()));
+  EXPECT_EQ(pixGetHeight(prepared->image.get()), pixGetHeight(reference->image.get()));
+  const PixelBox box{40, 30, 200, 90};
+  const auto expected = reference->frame.normalized_corners(box);
+  const auto corners = prepared->frame.normalized_corners(box);
+  for (std::size_t corner = 0; corner < 4; ++corner) {
+    SCOPED_TRACE(corner);
+    // Upright (x, y) lies at (height - y, x) on the page turned clockwise.
+    const double x = expected[corner].x * kWidth;
+    const double y = (1 - expected[corner].y) * kHeight;
+    EXPECT_NEAR(corners[corner].x * kHeight, kHeight - y, 1e-6);
+    EXPECT_NEAR((1 - corners[corner].y) * kWidth, x, 1e-6);
+  }
+}
+
 TEST(PreparePage, KeepsAPageWhoseTextTakesMoreThanHalfOfIt) {
   // The words and their blank (40..482 x 30..305) are 51 % of 600 x 400.
   PixHandle page = small_words_on_page(600, 400, 40, 30);
@@ -527,8 +569,13 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
     SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
     const PixHandle page(pixRotateOrth(upright.get(), turns));
     const auto lines = texts_of(read(page.get(), {"zh-Hant"}));
-    // The same lines in the same order; a glyph here and there reads
-    // differently from a turned page, so each is known by its first three
+    // On its side, the page is prepared again the right way up, and reads
+    // as it does upright (measured on its side, it was scaled otherwise).
+    if (turns == 1) {
+      EXPECT_EQ(lines, reference);
+    }
+    // Upside down, the same lines in the same order; a glyph here and
+    // there reads differently, so each is known by its first three
     // characters (three bytes each).
     ASSERT_EQ(lines.size(), reference.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
