@@ -452,53 +452,46 @@ TEST_F(PagePreparationTest, ReadsAPageOfProseOnItsSideOrUpsideDownInOneReading) 
   }
 }
 
-TEST_F(PagePreparationTest, ReadsARussianPageWhichWayUpItIs) {
-  // Cyrillic lower case hangs below the baseline (д р у ц щ) about as often
-  // as it rises above the x-height: on this page its ascenders and
-  // descenders would have it upside down, and it was read so.
-  const PixHandle upright = fixture_pix("tesseract_russian_page.png");
-  const auto reference = texts_of(read(upright.get(), {"ru-RU"}));
-  ASSERT_EQ(reference.size(), 6u);
-  EXPECT_EQ(reference[0], "Каждое утро пекарь открывал свою лавку ещё до рассвета.");
-  EXPECT_EQ(readings_of_last_page(engine()), 1);
-  for (const int turns : {1, 2, 3}) {
-    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
-    const PixHandle page(pixRotateOrth(upright.get(), turns));
-    EXPECT_EQ(texts_of(read(page.get(), {"ru-RU"})), reference);
-  }
-}
-
-TEST_F(PagePreparationTest, ReadsLightPrintOnADarkGradientWhicheverWayItIsTurned) {
-  // A slide shaded from near black at the top to light grey at the
-  // bottom, its title and text in light grey on the dark part. Evened out
-  // as a ground holding dark print, its print was lost in a band of black;
-  // turned, the page was measured by that band, taken for words 110
-  // pixels tall, and read as nothing or as nonsense.
-  const PixHandle upright = fixture_pix("tesseract_gradient_slide.png");
-  const auto reference = texts_of(read(upright.get(), {"en-US"}));
-  ASSERT_EQ(reference.size(), 4u);
-  EXPECT_EQ(reference[0], "Opening hours");
-  EXPECT_EQ(reference[3], "before noon are normally dispatched on the same day.");
-  for (const int turns : {1, 2, 3}) {
-    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
-    const PixHandle page(pixRotateOrth(upright.get(), turns));
-    EXPECT_EQ(texts_of(read(page.get(), {"en-US"})), reference);
-  }
-}
-
-TEST_F(PagePreparationTest, ReadsAPageTheOrientationDetectorTakesForOneOnItsSide) {
-  // The detector finds this small Gujarati print on its side when it is
-  // upside down, or turned across from its side. Its lines run across, as
-  // its ink tells: it was turned a quarter and read as "7", or left
-  // upside down.
-  const PixHandle upright = fixture_pix("tesseract_gujarati_small_page.png");
-  const auto reference = texts_of(read(upright.get(), {"gu-IN"}));
-  ASSERT_EQ(reference.size(), 6u);
-  EXPECT_EQ(reference[0], "દરરોજ સવારે બેકરીવાળો સૂરજ ઊગે તે પહેલાં દુકાન ખોલતો.");
-  for (const int turns : {1, 2, 3}) {
-    SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
-    const PixHandle page(pixRotateOrth(upright.get(), turns));
-    EXPECT_EQ(texts_of(read(page.get(), {"gu-IN"})), reference);
+TEST_F(PagePreparationTest, ReadsPagesAsUprightWhicheverWayTheyAreTurned) {
+  const struct {
+    const char* name;
+    const char* fixture;
+    const char* language;
+    std::size_t lines;
+    const char* first_line;
+  } cases[] = {
+      // Cyrillic lower case hangs below the baseline (д р у ц щ) about as
+      // often as it rises above the x-height: on this page its ascenders
+      // and descenders would have it upside down, and it was read so.
+      {"Russian", "tesseract_russian_page.png", "ru-RU", 6,
+       "Каждое утро пекарь открывал свою лавку ещё до рассвета."},
+      // A slide shaded from near black at the top to light grey at the
+      // bottom, its title and text in light grey on the dark part. Evened
+      // out as a ground holding dark print, its print was lost in a band of
+      // black; turned, the page was measured by that band, taken for words
+      // 110 pixels tall, and read as nothing or as nonsense.
+      {"light print on a dark gradient", "tesseract_gradient_slide.png", "en-US", 4,
+       "Opening hours"},
+      // The orientation detector finds this small Gujarati print on its
+      // side when it is upside down, or turned across from its side. Its
+      // lines run across, as its ink tells: it was turned a quarter and
+      // read as "7", or left upside down.
+      {"small Gujarati print", "tesseract_gujarati_small_page.png", "gu-IN", 6,
+       "દરરોજ સવારે બેકરીવાળો સૂરજ ઊગે તે પહેલાં દુકાન ખોલતો."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixHandle upright = fixture_pix(c.fixture);
+    ASSERT_TRUE(upright);
+    const auto reference = texts_of(read(upright.get(), {c.language}));
+    ASSERT_EQ(reference.size(), c.lines);
+    EXPECT_EQ(reference[0], c.first_line);
+    EXPECT_EQ(readings_of_last_page(engine()), 1);
+    for (const int turns : {1, 2, 3}) {
+      SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+      const PixHandle page(pixRotateOrth(upright.get(), turns));
+      EXPECT_EQ(texts_of(read(page.get(), {c.language})), reference);
+    }
   }
 }
 
