@@ -1,5 +1,10 @@
 #include "engine/tesseract/line_direction.h"
 
+#include <algorithm>
+
+#include "engine/tesseract/ink_components.h"
+#include "engine/tesseract/single_line.h"
+
 namespace pellora::apple {
 namespace {
 
@@ -25,10 +30,33 @@ constexpr l_int64 kLargePagePixels = 4'000'000;
 constexpr l_float32 kMinConfidence = 3;
 constexpr l_float32 kMinSharper = 1.3f;
 
+// Whether binary holds one line of text across it: one band of ink
+// (single_line.h) whose tallest piece of ink reaches half of its height. A
+// narrow column of lines on its side makes one band too, but of pieces
+// far shorter than the band: its characters across the column's width.
+bool one_line_across(Pix* binary) {
+  const std::optional<PixelBox> band = single_line_band(binary);
+  if (!band) return false;
+  int tallest = 0;
+  for (const PixelBox& piece : component_boxes(binary)) {
+    tallest = std::max(tallest, piece.bottom - piece.top);
+  }
+  return 2 * tallest >= band->bottom - band->top;
+}
+
 }  // namespace
 
 LineDirection line_direction(Pix* binary) {
   if (binary == nullptr || pixGetDepth(binary) != 1) return LineDirection::kUntold;
+  // An image of one line runs the way its band of ink does. Along a single
+  // line the gaps between its characters make the columns' projection the
+  // sharper one (a line of Korean syllables, upright, measured as running
+  // down, and on its side as running across).
+  if (one_line_across(binary)) return LineDirection::kAcross;
+  if (pixGetHeight(binary) > pixGetWidth(binary)) {
+    const PixHandle turned(pixRotateOrth(binary, 1));
+    if (turned && one_line_across(turned.get())) return LineDirection::kDown;
+  }
   const l_int64 pixels =
       static_cast<l_int64>(pixGetWidth(binary)) * static_cast<l_int64>(pixGetHeight(binary));
   const bool large = pixels > kLargePagePixels;

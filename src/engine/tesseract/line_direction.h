@@ -29,7 +29,8 @@ enum class LineDirection {
 };
 
 // Which way the lines of binary (the page's ink, one bit a pixel, ink set)
-// run.
+// run. An image of one line (single_line.h) runs the way its band does:
+// across when the band lies across it, down when it lies down it.
 [[nodiscard]] LineDirection line_direction(Pix* binary);
 
 }  // namespace pellora::apple

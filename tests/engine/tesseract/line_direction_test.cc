@@ -52,6 +52,11 @@ TEST(LineDirection, TellsWhichWayAPagesLinesRunWhateverItsScript) {
       {"a line of Tamil on its side", "tesseract_tamil_line.png", 3, LineDirection::kDown},
       {"a line of Hindi on a shaded ground", "tesseract_hindi_shaded_line.png", 0,
        LineDirection::kAcross},
+      // Along one line, the gaps between syllables make the columns'
+      // projection the sharper one.
+      {"a line of Korean", "tesseract_korean_line.png", 0, LineDirection::kAcross},
+      {"a line of Korean on its side", "tesseract_korean_line.png", 1, LineDirection::kDown},
+      {"a line of Chinese on its side", "tesseract_chinese_line.png", 3, LineDirection::kDown},
       // Han characters make columns as sharp as rows: the ink does not tell.
       {"Chinese", "tesseract_chinese_page.png", 0, LineDirection::kUntold},
       {"Chinese on its side", "tesseract_chinese_page.png", 1, LineDirection::kUntold},
