@@ -14,8 +14,18 @@ namespace pellora::apple {
 namespace {
 
 TEST(SpareCores, CountsTheIdleCoresBetweenNoneAndAll) {
+  // Asked at once, a meter tells nothing: too little time has passed to
+  // measure. A tick of /proc/stat may still fall between the two reads (it
+  // counts every core, so one tick on a machine of many cores is enough),
+  // the more often the busier the machine; of several meters asked at
+  // once, some tell nothing.
+  int untold = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const SpareCoreMeter at_once;
+    if (!at_once.idle_cores().has_value()) ++untold;
+  }
+  EXPECT_GT(untold, 0) << "no time has passed to measure";
   const SpareCoreMeter meter;
-  EXPECT_FALSE(meter.idle_cores().has_value()) << "no time has passed to measure";
   // Sleeping, this thread leaves its core idle unless others take it.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto idle = meter.idle_cores();
