@@ -331,20 +331,12 @@ class TesseractEngine final : public TextEngine {
     if (!codes) return failure(std::move(codes.error()));
     // Leptonica is quiet from the page's preparation on.
     prepare_process_for_tesseract();
-    PixHandle page;
-    {
-      auto pixels = tesseract_page_pixels(image);
-      if (!pixels) return failure(std::move(pixels.error()));
-      page = page_pix(*pixels);
-      if (!page) return failure("could not allocate the page image");
-    }
-
-    // The resolution down the page: text height is what it is used for.
-    const std::optional<double> declared_ppi =
-        properties.dpi_height ? properties.dpi_height : properties.dpi_width;
+    auto page = page_image(image);
+    if (!page) return failure(std::move(page.error()));
     // Prepared before the recognizer is taken, which may still be loading.
     auto prepared =
-        prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi,
+        prepare_page(std::move(*page), PageFrame(image.width(), image.height()),
+                     declared_resolution(properties, 0),
                      reads_by_ascenders(*codes) ? InkTurning::kUpright : InkTurning::kAcross);
     if (!prepared) return failure(std::move(prepared.error()));
     LineFinding finding;
@@ -475,22 +467,36 @@ class TesseractEngine final : public TextEngine {
     return {true, std::nullopt, std::move(observations)};
   }
 
-  // image prepared as the page it is turned clockwise by quarter_turns,
-  // its ink not looked at for a turn; fails as preparing a page does.
-  static std::expected<PreparedPage, std::string> prepare_turned(
-      const CGImage& image, const ImageProperties& properties, int quarter_turns) {
+  // The page image of image, as the recognizer's preparation takes it.
+  static std::expected<PixHandle, std::string> page_image(const CGImage& image) {
     auto pixels = tesseract_page_pixels(image);
     if (!pixels) return std::unexpected(std::move(pixels.error()));
     PixHandle page = page_pix(*pixels);
     if (!page) return std::unexpected(std::string("could not allocate the page image"));
-    // Turned a quarter, the page's height is what its width was.
-    const std::optional<double> across =
-        properties.dpi_width ? properties.dpi_width : properties.dpi_height;
-    const std::optional<double> down =
-        properties.dpi_height ? properties.dpi_height : properties.dpi_width;
-    const std::optional<double> declared_ppi = quarter_turns % 2 == 1 ? across : down;
-    return prepare_page(std::move(page), PageFrame(image.width(), image.height()), declared_ppi,
-                        InkTurning::kNone, quarter_turns);
+    return page;
+  }
+
+  // The resolution the image states down the page once it is turned
+  // clockwise by quarter_turns (text height is what it is used for), or
+  // across it when it states none down it.
+  static std::optional<double> declared_resolution(const ImageProperties& properties,
+                                                   int quarter_turns) {
+    const std::optional<double>& down =
+        quarter_turns % 2 == 0 ? properties.dpi_height : properties.dpi_width;
+    const std::optional<double>& across =
+        quarter_turns % 2 == 0 ? properties.dpi_width : properties.dpi_height;
+    return down ? down : across;
+  }
+
+  // image prepared as the page it is turned clockwise by quarter_turns,
+  // its ink not looked at for a turn; fails as preparing a page does.
+  static std::expected<PreparedPage, std::string> prepare_turned(
+      const CGImage& image, const ImageProperties& properties, int quarter_turns) {
+    auto page = page_image(image);
+    if (!page) return std::unexpected(std::move(page.error()));
+    return prepare_page(std::move(*page), PageFrame(image.width(), image.height()),
+                        declared_resolution(properties, quarter_turns), InkTurning::kNone,
+                        quarter_turns);
   }
 
   // The quarter turns that bring the prepared page upright as the

@@ -53,7 +53,7 @@ LineDirection line_direction(Pix* binary) {
   // sharper one (a line of Korean syllables, upright, measured as running
   // down, and on its side as running across).
   if (one_line_across(binary)) return LineDirection::kAcross;
-  if (pixGetHeight(binary) > pixGetWidth(binary)) {
+  if (pixGetHeight(binary) >= kMinLineAspect * pixGetWidth(binary)) {
     const PixHandle turned(pixRotateOrth(binary, 1));
     if (turned && one_line_across(turned.get())) return LineDirection::kDown;
   }

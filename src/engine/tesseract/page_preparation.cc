@@ -192,11 +192,10 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   }
   PageFrame turned_frame = cut_frame;
   std::optional<int> turns = known_turns;
-  if (known_turns) turning = InkTurning::kNone;
-  if (turning == InkTurning::kUpright && !pitch) {
+  if (!known_turns && turning == InkTurning::kUpright && !pitch) {
     turns = quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
   }
-  const bool upright_by_ink = turns.has_value() && !known_turns;
+  const bool upright_by_ink = !known_turns && turns.has_value();
   bool turned_across = false;
   bool lines_across = false;
   if (!turns && turning != InkTurning::kNone) {

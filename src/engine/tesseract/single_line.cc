@@ -9,8 +9,6 @@
 namespace pellora::apple {
 namespace {
 
-// Images at least this many times as wide as tall may be a single line.
-constexpr int kStripAspect = 3;
 // Rows without ink that may lie inside a line of text (between the parts
 // of a Korean syllable, say).
 constexpr int kMaxGapInLine = 2;
@@ -104,7 +102,7 @@ std::optional<PixelBox> band_of_one_line(Pix* binary) {
 }  // namespace
 
 std::optional<PixelBox> single_line_band(Pix* binary) {
-  if (pixGetWidth(binary) < kStripAspect * pixGetHeight(binary)) return std::nullopt;
+  if (pixGetWidth(binary) < kMinLineAspect * pixGetHeight(binary)) return std::nullopt;
   if (std::optional<PixelBox> band = band_of_one_line(binary)) return band;
   // A speck of the ground's grain above or below the line (a scan's dust,
   // a shaded ground's darkest pixels) stands apart from the line's rows.

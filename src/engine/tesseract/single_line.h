@@ -11,9 +11,12 @@
 
 namespace pellora::apple {
 
+// Images at least this many times as wide as tall may be a single line.
+inline constexpr int kMinLineAspect = 3;
+
 // The band of rows holding all the ink of binary (1 bit a pixel, ink set)
-// when it is one line of text: a strip at least three times as wide as it
-// is tall whose inked rows are all adjacent (a gap of a row or two inside
+// when it is one line of text: a strip at least kMinLineAspect times as
+// wide as it is tall whose inked rows are all adjacent (a gap of a row or two inside
 // a character is allowed; specks of two pixels or less apart from the
 // line are passed over) and do not part into three lines or more, set
 // close or slanted into each other's rows. The band spans the image's
