@@ -24,10 +24,12 @@ constexpr double kMinUpscale = 1.25;
 constexpr int kMinResolution = 70;
 constexpr int kMaxResolution = 2400;
 
-// How much to scale a page whose words are text_height pixels tall.
-double scale_for(Pix* page, std::optional<double> text_height) {
+// How much to scale a page whose words are text_height pixels tall, to
+// bring them to the comfortable height.
+double scale_for(Pix* page, std::optional<double> text_height,
+                 double comfortable = kComfortableTextHeight) {
   if (!text_height) return 1;
-  double scale = std::min(kComfortableTextHeight / *text_height, kMaxUpscale);
+  double scale = std::min(comfortable / *text_height, kMaxUpscale);
   if (scale < kMinUpscale) return 1;
   const double width = pixGetWidth(page);
   const double height = pixGetHeight(page);
@@ -79,16 +81,16 @@ double words_of_lines_height(Pix* binary, double words_high) {
 }
 
 // The height of the words of binary (measured as text_size.h measures it),
-// taken from its band of ink instead when it is a single line whose words
-// measured far shorter than its band, or could not be measured at all: a
-// line cut close, its letters more than a quarter of the image's height,
-// or a line whose words a headline joins into pieces too wide to be taken
-// for characters (Devanagari, Bengali). Then the whole band is taken, not
+// taken from its band of ink instead when it is a single line (band, as
+// single_line_band finds it) whose words measured far shorter than its
+// band, or could not be measured at all: a line whose words a headline
+// joins into pieces too wide to be taken for characters (Devanagari,
+// Bengali), or that falls apart into marks. Then the whole band is taken, not
 // the words' share of it: unmeasured, the line is scaled up the less. On
 // a page of several lines, the words may be measured by their lines' bands
 // (words_of_lines_height).
-std::optional<double> words_height(Pix* binary, std::optional<double> measured) {
-  const std::optional<PixelBox> band = single_line_band(binary);
+std::optional<double> words_height(Pix* binary, const std::optional<PixelBox>& band,
+                                   std::optional<double> measured) {
   if (!band) {
     if (!measured) return measured;
     return words_of_lines_height(binary, *measured);
@@ -100,6 +102,13 @@ std::optional<double> words_height(Pix* binary, std::optional<double> measured) 
   }
   if (kMarksForWordsRatio * *measured >= band_height) return measured;
   return kWordsInBand * band_height;
+}
+
+// The size of the text on binary, measured as an image of one line where
+// it is one.
+std::optional<TextSize> text_of(Pix* binary) {
+  const std::optional<PixelBox> band = single_line_band(binary);
+  return measure_text(binary, band ? std::optional<int>(band->bottom - band->top) : std::nullopt);
 }
 
 // Blank kept around the ink when the rest is cut away: the layout
@@ -173,9 +182,9 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   if (known_turns && *known_turns % 2 == 1) {
     const PixHandle upright(pixRotateOrth(binary.get(), *known_turns));
     if (!upright) return no_memory();
-    text = measure_text(upright.get());
+    text = text_of(upright.get());
   } else {
-    text = measure_text(binary.get());
+    text = text_of(binary.get());
   }
   // The blank around text to be scaled up is cut away: every later step,
   // scaling first, works on fewer pixels (a screenshot's few lines in a
@@ -212,11 +221,13 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     binary.reset(pixRotateOrth(binary.get(), *turns));
     if (!binary) return no_memory();
     turned_frame = cut_frame.turned(*turns);
-    if (*turns % 2 == 1 && !known_turns) text = measure_text(binary.get());
+    if (*turns % 2 == 1 && !known_turns) text = text_of(binary.get());
   }
+  const std::optional<PixelBox> band = single_line_band(binary.get());
   const std::optional<double> height = words_height(
-      binary.get(), text ? std::optional<double>(text->height) : std::nullopt);
-  const double scale = scale_for(page.get(), height);
+      binary.get(), band, text ? std::optional<double>(text->height) : std::nullopt);
+  const double scale =
+      scale_for(page.get(), height, band ? kComfortableLineTextHeight : kComfortableTextHeight);
 
   PageFrame prepared_frame = turned_frame;
   if (scale != 1) {

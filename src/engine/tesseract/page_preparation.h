@@ -23,6 +23,11 @@ namespace pellora::apple {
 // The height of a word's ink (text_size.h) that the recognizer reads best;
 // pages whose words are a fifth or more below it are scaled up to it.
 inline constexpr double kComfortableTextHeight = 40;
+// An image of a single line of text is read as the line it is, and the
+// recognizer brings each line it reads to a height of its own: scaled up
+// ahead, the line's strokes only blur. Only words too small for their ink
+// to be told (a label at 75 dpi) are scaled up, to this height.
+inline constexpr double kComfortableLineTextHeight = 12;
 // The most a page is scaled up, and the most pixels the scaled page may
 // have: beyond them the page is scaled less (never down).
 inline constexpr double kMaxUpscale = 4;

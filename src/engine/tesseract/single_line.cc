@@ -1,6 +1,7 @@
 #include "engine/tesseract/single_line.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -72,6 +73,61 @@ bool holds_several_lines(Pix* binary, std::span<const l_int32> band, int first, 
   return inked > 0 && 2 * several >= inked;
 }
 
+// A script's marks may stand apart from the letters they belong to, by
+// more rows than kMaxGapInLine: the dots under an Arabic letter's tail,
+// the vowel signs under Telugu letters. A run of inked rows beside the
+// line is its marks where it is at most this share of the line's height
+// and as far from it, and its busiest row at most this share of the
+// line's: marks are few and small, unlike a line of words or a rule.
+constexpr double kMaxMarksInLine = 1.0 / 3;
+constexpr double kMaxMarksGapInLine = 1.0 / 4;
+constexpr double kMaxMarksRow = 0.25;
+
+// The runs of inked rows of rows, each from its first to its last row,
+// top to bottom; runs kMaxGapInLine empty rows apart or less are one.
+struct RowRun {
+  int first = 0;
+  int last = 0;
+  l_int32 busiest = 0;
+};
+
+std::vector<RowRun> runs_of_inked_rows(std::span<const l_int32> rows) {
+  std::vector<RowRun> runs;
+  int gap = 0;
+  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+    const l_int32 count = rows[static_cast<std::size_t>(row)];
+    if (count == 0) {
+      ++gap;
+      continue;
+    }
+    if (runs.empty() || gap > kMaxGapInLine) runs.push_back({row, row, 0});
+    runs.back().last = row;
+    runs.back().busiest = std::max(runs.back().busiest, count);
+    gap = 0;
+  }
+  return runs;
+}
+
+// Whether every run but the line's (the one holding the busiest row) is
+// marks of the line, each within reach of the run next to it on the
+// line's side.
+bool marks_of_one_line(std::span<const RowRun> runs) {
+  const auto line = std::ranges::max_element(runs, {}, &RowRun::busiest);
+  const double height = line->last - line->first + 1;
+  const auto mark = [&](const RowRun& run, const RowRun& nearer) {
+    const int gap = std::max(run.first - nearer.last, nearer.first - run.last) - 1;
+    return run.last - run.first + 1 <= kMaxMarksInLine * height &&
+           gap <= kMaxMarksGapInLine * height && run.busiest <= kMaxMarksRow * line->busiest;
+  };
+  for (auto run = runs.begin(); run != line; ++run) {
+    if (!mark(*run, *std::next(run))) return false;
+  }
+  for (auto run = std::next(line); run != runs.end(); ++run) {
+    if (!mark(*run, *std::prev(run))) return false;
+  }
+  return true;
+}
+
 // The band of rows holding all the ink of binary, as single_line_band
 // says, specks and all.
 std::optional<PixelBox> band_of_one_line(Pix* binary) {
@@ -79,20 +135,10 @@ std::optional<PixelBox> band_of_one_line(Pix* binary) {
   const int height = pixGetHeight(binary);
   const std::vector<l_int32> inked = inked_rows(binary);
   if (inked.size() != static_cast<std::size_t>(height)) return std::nullopt;
-  int first = -1;
-  int last = -1;
-  int gap = 0;
-  for (int row = 0; row < height; ++row) {
-    if (inked[static_cast<std::size_t>(row)] == 0) {
-      if (first >= 0) ++gap;
-      continue;
-    }
-    if (first >= 0 && gap > kMaxGapInLine) return std::nullopt;
-    if (first < 0) first = row;
-    last = row;
-    gap = 0;
-  }
-  if (first < 0) return std::nullopt;
+  const std::vector<RowRun> runs = runs_of_inked_rows(inked);
+  if (runs.empty() || !marks_of_one_line(runs)) return std::nullopt;
+  const int first = runs.front().first;
+  const int last = runs.back().last;
   const auto rows = std::span(inked).subspan(static_cast<std::size_t>(first),
                                              static_cast<std::size_t>(last - first + 1));
   if (holds_several_lines(binary, rows, first, last)) return std::nullopt;

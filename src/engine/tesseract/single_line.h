@@ -16,12 +16,15 @@ inline constexpr int kMinLineAspect = 3;
 
 // The band of rows holding all the ink of binary (1 bit a pixel, ink set)
 // when it is one line of text: a strip at least kMinLineAspect times as
-// wide as it is tall whose inked rows are all adjacent (a gap of a row or two inside
-// a character is allowed; specks of two pixels or less apart from the
+// wide as it is tall whose inked rows are all adjacent (a gap of a row or
+// two inside a character is allowed, and the marks of the line's letters
+// may stand apart from it by a quarter of its height: a few rows, far
+// emptier than the line's; specks of two pixels or less apart from the
 // line are passed over) and do not part into three lines or more, set
 // close or slanted into each other's rows. The band spans the image's
-// whole width, and the rows of the line without those specks.
-// Nothing for any other image, or when Leptonica cannot count the rows.
+// whole width, and the rows of the line and its marks without those
+// specks. Nothing for any other image, or when Leptonica cannot count the
+// rows.
 [[nodiscard]] std::optional<PixelBox> single_line_band(Pix* binary);
 
 }  // namespace pellora::apple

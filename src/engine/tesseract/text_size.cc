@@ -62,11 +62,23 @@ struct Words {
   std::size_t pieces = 0;
 };
 
-std::optional<Words> words_of(Pix* binary) {
+// The tallest a piece and a cluster of text may be on binary.
+struct Tallest {
+  int piece = 0;
+  int cluster = 0;
+};
+
+Tallest tallest_text(Pix* binary, std::optional<int> line_rows) {
+  if (line_rows) return {*line_rows, *line_rows};
   const int page_height = pixGetHeight(binary);
+  return {page_height / 4, page_height / 3};
+}
+
+std::optional<Words> words_of(Pix* binary, std::optional<int> line_rows) {
+  const Tallest tallest = tallest_text(binary, line_rows);
   // Characters, or pieces of them: neither specks nor rules and pictures.
   std::vector<int> pieces = component_heights(binary, [&](int w, int h) {
-    return h >= 4 && h <= page_height / 4 && w <= 4 * h && 8 * w >= h;
+    return h >= 4 && h <= tallest.piece && w <= 4 * h && 8 * w >= h;
   });
   if (pieces.size() < 3) return std::nullopt;
   const int gap = std::max(3, median(pieces) * 4 / 5);
@@ -76,7 +88,7 @@ std::optional<Words> words_of(Pix* binary) {
   std::erase_if(words.clusters, [&](const PixelBox& box) {
     const int w = box.right - box.left;
     const int h = box.bottom - box.top;
-    return !(h >= 4 && h <= page_height / 3 && 2 * w >= h && w <= 50 * h);
+    return !(h >= 4 && h <= tallest.cluster && 2 * w >= h && w <= 50 * h);
   });
   if (words.clusters.size() < 2) return std::nullopt;
   return words;
@@ -118,8 +130,8 @@ std::optional<int> median_height_without_marks(std::vector<PixelBox> clusters) {
 }
 
 // measure_text at the resolution of binary.
-std::optional<TextSize> measure_text_at(Pix* binary) {
-  const std::optional<Words> words = words_of(binary);
+std::optional<TextSize> measure_text_at(Pix* binary, std::optional<int> line_rows) {
+  const std::optional<Words> words = words_of(binary, line_rows);
   if (!words) return std::nullopt;
   const int typical = median_height(words->clusters);
   const TextSize measured{static_cast<double>(typical), words->pieces};
@@ -138,7 +150,7 @@ std::optional<TextSize> measure_text_at(Pix* binary) {
   // them, and the page is measured as before.
   const PixHandle bridged(pixCloseBrick(nullptr, binary, typical + 1, typical + 1));
   if (!bridged) return measured;
-  const std::optional<Words> whole = words_of(bridged.get());
+  const std::optional<Words> whole = words_of(bridged.get(), line_rows);
   if (whole) {
     const int height = median_height(whole->clusters);
     if (4 * height >= 3 * by_width) return TextSize{static_cast<double>(height), words->pieces};
@@ -155,21 +167,22 @@ std::optional<TextSize> measure_text_at(Pix* binary) {
 
 }  // namespace
 
-std::optional<TextSize> measure_text(Pix* binary) {
+std::optional<TextSize> measure_text(Pix* binary, std::optional<int> line_rows) {
   // On a large page, text of an ordinary size or larger is measured as
   // well at half the resolution, in a quarter of the time; smaller text is
   // measured again at full resolution.
   if (static_cast<double>(pixGetWidth(binary)) * pixGetHeight(binary) >= kHalvedFromPixels) {
     const PixHandle halved(pixReduceRankBinary2(binary, 1, nullptr));
     if (halved) {
-      std::optional<TextSize> size = measure_text_at(halved.get());
+      std::optional<TextSize> size = measure_text_at(
+          halved.get(), line_rows.transform([](int rows) { return (rows + 1) / 2; }));
       if (size && 2 * size->height >= kHalvedMinHeight) {
         size->height *= 2;
         return size;
       }
     }
   }
-  return measure_text_at(binary);
+  return measure_text_at(binary, line_rows);
 }
 
 }  // namespace pellora::apple

@@ -23,9 +23,14 @@ struct TextSize {
   std::size_t pieces = 0;
 };
 
-// The size of the text on binary (1 bit a pixel, ink set). Nothing when
-// the page holds too little ink to tell (fewer than two clusters of a
+// The size of the text on binary (1 bit a pixel, ink set). On a page,
+// ink taller than a quarter of it (a word cluster: a third) is a picture
+// or a frame, not text; an image of a single line of text (line_rows: the
+// height of its band of ink, single_line.h) is its characters' height or
+// little more, and ink up to the band's height is text. Nothing when the
+// page holds too little ink to tell (fewer than two clusters of a
 // credible size).
-[[nodiscard]] std::optional<TextSize> measure_text(Pix* binary);
+[[nodiscard]] std::optional<TextSize> measure_text(Pix* binary,
+                                                   std::optional<int> line_rows = std::nullopt);
 
 }  // namespace pellora::apple

@@ -264,16 +264,18 @@ TEST(PreparePage, KeepsAPageWhoseTextTakesMoreThanHalfOfIt) {
   EXPECT_EQ(pixGetHeight(prepared->image.get()), 4 * 400);
 }
 
-TEST(PreparePage, MeasuresALineWhoseMarksOutnumberItsWordsByItsBand) {
+TEST(PreparePage, MeasuresTheWordsOfALineWhoseMarksOutnumberThem) {
   // Counted by clusters, the line's text is its marks' 6 pixels and would
-  // be scaled up four times; its band (rows 54 to 110) tells its size.
+  // be scaled up four times. Its words, 50 of its 180 rows tall, are text
+  // on an image of one line, though on a page they would be too tall for
+  // it.
   PixHandle page = line_of_words_and_marks();
   ASSERT_TRUE(page);
   const auto prepared = prepare_page(std::move(page), PageFrame(1200, 180), std::nullopt);
   ASSERT_TRUE(prepared.has_value()) << prepared.error();
   EXPECT_EQ(prepared->frame.scale(), 1);
   ASSERT_TRUE(prepared->text_height.has_value());
-  EXPECT_NEAR(*prepared->text_height, 0.8 * 56, 1);
+  EXPECT_NEAR(*prepared->text_height, 50, 1);
 }
 
 TEST(PreparePage, MeasuresALineOfWordsJoinedByTheirHeadlinesByItsBand) {
@@ -281,7 +283,7 @@ TEST(PreparePage, MeasuresALineOfWordsJoinedByTheirHeadlinesByItsBand) {
   // a headline: each word one piece 100 pixels wide and 14 tall (a
   // headline of two rows over bars 3 pixels wide), too wide to be taken
   // for characters. Its band (rows 20 to 34) tells its size: 14 pixels,
-  // scaled up to the comfortable 40.
+  // large enough for an image of one line to be read as it is.
   PixHandle page(pixCreate(600, 60, 8));
   ASSERT_TRUE(page);
   pixSetAll(page.get());
@@ -295,8 +297,8 @@ TEST(PreparePage, MeasuresALineOfWordsJoinedByTheirHeadlinesByItsBand) {
   const auto prepared = prepare_page(std::move(page), PageFrame(600, 60), std::nullopt);
   ASSERT_TRUE(prepared.has_value()) << prepared.error();
   ASSERT_TRUE(prepared->text_height.has_value());
-  EXPECT_NEAR(*prepared->text_height, kComfortableTextHeight, 0.01);
-  EXPECT_NEAR(prepared->frame.scale(), kComfortableTextHeight / 14, 1e-5);
+  EXPECT_NEAR(*prepared->text_height, 14, 0.01);
+  EXPECT_EQ(prepared->frame.scale(), 1);
 }
 
 // A page 600x300 of eight lines of small words whose letters broke into
@@ -344,6 +346,39 @@ TEST(PreparePage, MeasuresAPageOnItsSideByItsPiecesNotItsRowsBands) {
                                      InkTurning::kNone);
   ASSERT_TRUE(prepared.has_value()) << prepared.error();
   EXPECT_EQ(prepared->frame.scale(), kMaxUpscale);
+}
+
+TEST(PreparePage, ScalesAnImageOfOneLineUpOnlyWhereItsWordsAreTooSmallToTell) {
+  // Rows of six words of five letters 8 pixels wide and `height` tall, on
+  // a strip 600 pixels wide and four words' heights tall a row.
+  struct Case {
+    int height;
+    int rows;
+    double scale;
+  };
+  const Case cases[] = {
+      {16, 1, 1},                               // one line, read as it is
+      {8, 1, kComfortableLineTextHeight / 8},   // a line too small to tell
+      {16, 2, kComfortableTextHeight / 16},     // two lines, laid out as a page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows of words " << c.height << " tall");
+    const int strip_height = 4 * c.height * c.rows;
+    PixHandle page(pixCreate(600, strip_height, 8));
+    ASSERT_TRUE(page);
+    pixSetAll(page.get());
+    for (int row = 0; row < c.rows; ++row) {
+      for (int word = 0; word < 6; ++word) {
+        for (int letter = 0; letter < 5; ++letter) {
+          pixRasterop(page.get(), 20 + 90 * word + 11 * letter, c.height * (4 * row + 1), 8,
+                      c.height, PIX_CLR, nullptr, 0, 0);
+        }
+      }
+    }
+    const auto prepared = prepare_page(std::move(page), PageFrame(600, strip_height), std::nullopt);
+    ASSERT_TRUE(prepared.has_value()) << prepared.error();
+    EXPECT_NEAR(prepared->frame.scale(), c.scale, 1e-5);
+  }
 }
 
 TEST(PreparePage, TakesABandOfFewerThanFiveRowsForNoLineOfWords) {
