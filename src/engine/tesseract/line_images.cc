@@ -77,7 +77,13 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
   const PixHandle mask(pixCreate(width, height, 1));
   if (!mask) return;
   pixRasterop(mask.get(), 0, 0, width, height, PIX_SRC, ink, line_image.left, line_image.top);
-  const PixHandle near_ink(pixDilateBrick(nullptr, mask.get(), 3, 3));
+  PixHandle without_specks;
+  if (line_image.box.bottom - line_image.box.top >= kMinLineHeightForSpecks) {
+    without_specks.reset(pixSelectBySize(mask.get(), kMaxGrainSpeck, kMaxGrainSpeck, 8,
+                                         L_SELECT_IF_EITHER, L_SELECT_IF_GT, nullptr));
+  }
+  const PixHandle near_ink(
+      pixDilateBrick(nullptr, without_specks ? without_specks.get() : mask.get(), 3, 3));
   if (!near_ink) return;
   pixInvert(near_ink.get(), near_ink.get());
   pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffffffu);

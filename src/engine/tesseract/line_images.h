@@ -82,8 +82,16 @@ inline constexpr double kReadingMargin = 0.25;
 
 // Paints white every pixel of line that lies farther than a pixel from the
 // ink of ink (one bit a pixel, the size of the page) in the same place.
-// The pixel of margin keeps the soft edges of the strokes. Does nothing
-// when Leptonica cannot allocate the mask.
+// The pixel of margin keeps the soft edges of the strokes. In a line whose
+// box is kMinLineHeightForSpecks rows or more, ink of a single pixel is not
+// kept: the grain of a grey ground that the thresholding took for ink,
+// which, grown by that margin and standing alone on the white, read as
+// full stops and underscores between the words. Specks of two pixels are
+// kept: the dots of a table's shaded header row, taken away, left what
+// read as a line of nonsense. Does nothing when Leptonica cannot allocate
+// the mask.
+inline constexpr int kMinLineHeightForSpecks = 32;
+inline constexpr int kMaxGrainSpeck = 1;
 void keep_only_ink(LineImage& line, Pix* ink);
 
 }  // namespace pellora::apple

@@ -133,6 +133,49 @@ TEST(LineImages, CropsOfAColourPageStayOpaque) {
   }
 }
 
+TEST(LineImages, KeepsNoSpeckOfAGreyGroundsGrainBesideTheWords) {
+  // A line on mid-grey ground: a word, a full stop 5 pixels square, a
+  // dot 2 pixels square, and two of the ground's darkest grains of a
+  // pixel, which the thresholding took for ink too. In a line of small
+  // print (its box under 32 rows) a pixel of ink may be a mark.
+  struct Case {
+    int box_height;
+    bool grains_kept;
+  };
+  for (const Case& c : {Case{48, false}, Case{31, true}}) {
+    SCOPED_TRACE(c.box_height);
+    const PixelBox box{20, 20, 380, 20 + c.box_height};
+    PixHandle page(pixCreate(400, 100, 8));
+    PixHandle ink(pixCreate(400, 100, 1));
+    ASSERT_TRUE(page && ink);
+    pixSetAllArbitrary(page.get(), 128);
+    const auto mark = [&](int left, int top, int width, int height) {
+      pixRasterop(page.get(), left, top, width, height, PIX_CLR, nullptr, 0, 0);
+      pixRasterop(ink.get(), left, top, width, height, PIX_SET, nullptr, 0, 0);
+    };
+    mark(40, 24, 120, 20);  // the word
+    mark(170, 40, 5, 5);    // the full stop
+    mark(190, 40, 2, 2);    // the dot
+    mark(220, 44, 1, 1);    // grains
+    mark(300, 30, 1, 1);
+    LineImage line = crop_line(page.get(), box);
+    ASSERT_TRUE(line.image);
+    keep_only_ink(line, ink.get());
+    const auto value = [&](int x, int y) {
+      l_uint32 v = 0;
+      pixGetPixel(line.image.get(), x - line.left, y - line.top, &v);
+      return v;
+    };
+    const l_uint32 grain = c.grains_kept ? 0u : 255u;
+    EXPECT_EQ(value(60, 30), 0u) << "the word";
+    EXPECT_EQ(value(172, 42), 0u) << "the full stop";
+    EXPECT_EQ(value(191, 41), 0u) << "the dot";
+    EXPECT_EQ(value(220, 44), grain) << "a grain";
+    EXPECT_EQ(value(300, 30), grain) << "another grain";
+    EXPECT_EQ(value(250, 40), 255u) << "the ground";
+  }
+}
+
 TEST(LineImages, AColourCropIsReadInGreyByItsLuminance) {
   // Navy print on peach paper, as the engine hands a colour page over.
   const PixHandle fixture = testing::fixture_pix("tesseract_english.png");
