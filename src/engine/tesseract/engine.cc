@@ -54,12 +54,16 @@ constexpr double kDoubtfulSampleShare = 0.5;
 // detector was asked (0.49 or more), and upside down with less (0.20 to
 // 0.25) where the detector took it for upright or could not tell (forms
 // of sparse labels, a dot-matrix receipt): such a page is read the other
-// way up too. An image of one line is read the other way up when it reads
-// below that confidence itself: of 209 lines drawn in the fourteen
-// languages (scanned, some at 150 dpi and saved as JPEG), every one read
-// upright at 0.66 or more, and upside down, where the detector did not
-// turn it, at 0.75 or less; nothing, often.
+// way up too.
 constexpr double kUpsideDownShare = 0.5;
+// An image of one line is read the other way up when it reads below this
+// share of that confidence (0.80; 0.34 for Han characters): of 209 lines
+// drawn in the fourteen languages at 10 to 14 points (scanned, some at
+// 150 dpi and saved as JPEG), every one read upright at 0.85 or more, and
+// upside down, where the detector did not turn it, at 0.75 or less;
+// nothing, often. Lines of 7 to 11 points at 75 and 100 dpi read upright
+// at anything from nothing to 0.97, and upside down at 0.60 or less.
+constexpr double kDoubtfulLineShare = 8.0 / 7;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -411,7 +415,7 @@ class TesseractEngine final : public TextEngine {
       // or each word one piece of ink (Devanagari and Bengali words hang
       // from their headlines), or decides against the page's lines, a page
       // of lines is read upside down too; an image of one line only as
-      // kUpsideDownShare says.
+      // kDoubtfulLineShare says.
       doubted_turn_ = true;
       const std::optional<int> detected = detector_turns();
       if (detected) {
@@ -422,7 +426,7 @@ class TesseractEngine final : public TextEngine {
       }
     }
     if (!other_turns && !reading.cut_short &&
-        (reading.one_line ? reads_doubtfully(reading, *codes)
+        (reading.one_line ? reads_doubtfully(reading, *codes, kDoubtfulLineShare)
                           : prepared->lines_across &&
                                 reads_doubtfully(reading, *codes, kUpsideDownShare))) {
       doubted_turn_ = true;

@@ -57,6 +57,9 @@
 //                                11 points at 300 ppi) scaled to 180 ppi, blurred 0.6,
 //                                its ground shaded from 60 % grey at the top left to
 //                                white at the bottom right, with Gaussian noise
+//   tesseract_hebrew_line.png  1044x94, the fourth line of the Hebrew page of
+//                                bench/language_pages.py in FreeSerif (text2image, 12
+//                                points at 300 ppi, black and white)
 //   tesseract_hindi_shaded_line.png 499x68, a Hindi line in Noto Serif Devanagari
 //                                (text2image, 11 points at 300 ppi) scaled to 180 ppi,
 //                                blurred 0.6, its ground shaded from 60 % grey at the
@@ -626,12 +629,14 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
 TEST_F(PagePreparationTest, ReadsAnImageOfOneLineUpsideDownTheOtherWayUpToo) {
   // Upside down, these lines read as nonsense at a third of an upright
   // line's confidence or as nothing, with too few characters for the
-  // orientation detector; upright, each reads at 0.9 or more, once.
+  // orientation detector; the Hebrew line as nonsense at 0.75, above a
+  // page's doubt. Upright, each reads at 0.9 or more, once.
   const struct {
     const char* fixture;
     const char* language;
   } cases[] = {
       {"tesseract_arabic_line.png", "ar-SA"},
+      {"tesseract_hebrew_line.png", "he-IL"},
       {"tesseract_hindi_shaded_line.png", "hi-IN"},
       {"tesseract_korean_line.png", "ko-KR"},
       {"tesseract_chinese_line.png", "zh-Hant"},
