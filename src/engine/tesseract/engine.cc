@@ -4,6 +4,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -64,6 +65,16 @@ constexpr double kUpsideDownShare = 0.5;
 // nothing, often. Lines of 7 to 11 points at 75 and 100 dpi read upright
 // at anything from nothing to 0.97, and upside down at 0.60 or less.
 constexpr double kDoubtfulLineShare = 8.0 / 7;
+// An image of one line read with less confidence than this (in any
+// script) is read again as it is (read_as_one_line), and the more
+// confident reading kept. Prepared, such a line is cut to its band of ink
+// and given a margin of flat ground, which now helps, now hurts: of 166
+// lines of 7 to 11 points at 75 and 100 dpi, prepared, 43 read worse than
+// the plain command line did, and 18 once the more confident of the two
+// readings was kept below 0.85; character error 0.096 -> 0.085 (0.084
+// below 0.90, or for every line, at a second reading of every line more).
+// Of 209 lines of 10 to 14 points, none reads below it.
+constexpr double kDoubtfulLineReading = 0.85;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -458,6 +469,21 @@ class TesseractEngine final : public TextEngine {
         if (!upright) return failure(std::move(upright.error()));
         reading = upright->weight() >= turned->weight() ? std::move(*upright) : std::move(*turned);
       }
+    }
+    if (reading.one_line && reading.mean_confidence() < kDoubtfulLineReading) {
+      // Read as it lay, turned as the reading kept was.
+      const int quarter_turns = reading.frame.quarter_turns();
+      auto page = page_image(image);
+      if (!page) return failure(std::move(page.error()));
+      PixHandle turned =
+          quarter_turns == 0 ? std::move(*page) : PixHandle(pixRotateOrth(page->get(), quarter_turns));
+      if (!turned) return failure("could not allocate the page image");
+      ++readings_;
+      const std::optional<double> ppi = declared_resolution(properties, quarter_turns);
+      PageReading as_it_is = read_as_one_line(
+          readers, std::move(turned), PageFrame(image.width(), image.height()).turned(quarter_turns),
+          ppi ? static_cast<int>(std::lround(*ppi)) : 0);
+      if (as_it_is.mean_confidence() > reading.mean_confidence()) reading = std::move(as_it_is);
     }
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();

@@ -108,11 +108,12 @@ LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
 
 LineImage as_read(const LineImage& line) {
   LineImage read{PixHandle(pixClone(line.image.get())), line.left, line.top, line.inverted,
-                 line.box};
+                 line.box, line.whole_image};
   if (!line.image) return read;
   if (pixGetDepth(read.image.get()) == 32) {
     if (PixHandle grey{pixConvertRGBToLuminance(read.image.get())}) read.image = std::move(grey);
   }
+  if (line.whole_image) return read;
   const int rows = static_cast<int>(
       std::lround(kReadingMargin * std::max(0, line.box.bottom - line.box.top)));
   if (rows == 0) return read;

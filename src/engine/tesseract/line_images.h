@@ -30,6 +30,9 @@ struct LineImage {
   bool inverted = false;
   // The line's box on the page, the crop being this box padded.
   PixelBox box;
+  // Whether the crop is a whole image of one line, read as it is: its own
+  // margins are kept and no ground is added to them (as_read).
+  bool whole_image = false;
 };
 
 // Pixels of page kept above and below a line's box in its crop; at either
@@ -72,7 +75,8 @@ inline constexpr double kReadingMargin = 0.25;
 // line as the recognizer is given it: in grey, a colour crop by its
 // luminance (as the page's ink is told), with kReadingMargin of its box's
 // height added above and below in the shade of its ground (the shade most
-// of the crop is), top moved up by as many rows. Given colour, the
+// of the crop is), top moved up by as many rows; none added to a whole
+// image. Given colour, the
 // recognizer thresholds the crop's channels itself, and on a noisy
 // coloured ground (navy print on peach paper) the margin's one shade made
 // it read the ground's grain as marks beside the words ('hours"').

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/tesseract/detected_lines.h"
 #include "engine/tesseract/ink_fitting.h"
@@ -14,6 +15,7 @@
 #include "engine/tesseract/ruled_lines.h"
 #include "engine/tesseract/single_line.h"
 #include "engine/tesseract/skew.h"
+#include "engine/tesseract/thresholding.h"
 #include "system/cores.h"
 #include "system/thread_priority.h"
 #include "unicode/utf8.h"
@@ -301,6 +303,24 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     insert_in_reading_order(reading.lines, std::move(found));
   }
   return fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
+}
+
+PageReading read_as_one_line(LineReaders& readers, PixHandle image, const PageFrame& frame,
+                             int resolution) {
+  PageReading reading{{}, frame};
+  reading.one_line = true;
+  if (!image) return reading;
+  const int width = pixGetWidth(image.get());
+  const int height = pixGetHeight(image.get());
+  std::vector<LineImage> whole;
+  whole.push_back({std::move(image), 0, 0, false, PixelBox{0, 0, width, height}, true});
+  for (auto& read : readers.read(whole, resolution)) {
+    for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+  }
+  Pix* page = whole.front().image.get();
+  const PixHandle ink = ink_of(page);
+  if (!ink) return reading;
+  return fitted_to_ink(std::move(reading), ink.get(), page);
 }
 
 }  // namespace pellora::apple

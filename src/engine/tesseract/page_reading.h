@@ -86,4 +86,13 @@ inline constexpr std::size_t kMinLinesToSample = 12;
     tesseract::TessBaseAPI& layout, LineReaders& readers, const PreparedPage& prepared,
     int quarter_turns, const LineFinding& finding);
 
+// image (the page as it was handed over, 8 or 32 bits a pixel, taken
+// over) read by readers as the single line of text it is, as it is: not
+// prepared, cut or given a margin, as the recognizer reads an image of a
+// line it is handed (told resolution pixels per inch; 0: unknown). frame
+// says where image lies on the raster (turned, at most). The words' boxes
+// are fitted to their ink. Throws what a recognizer throws.
+[[nodiscard]] PageReading read_as_one_line(LineReaders& readers, PixHandle image,
+                                           const PageFrame& frame, int resolution);
+
 }  // namespace pellora::apple

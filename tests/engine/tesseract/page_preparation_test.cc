@@ -57,6 +57,11 @@
 //                                11 points at 300 ppi) scaled to 180 ppi, blurred 0.6,
 //                                its ground shaded from 60 % grey at the top left to
 //                                white at the bottom right, with Gaussian noise
+//   tesseract_english_small_line.png 233x18, the fourth line of the English page of
+//                                bench/language_pages.py in Liberation Serif (text2image,
+//                                8 points at 300 ppi) scaled to 75 ppi
+//   tesseract_hindi_small_line.png 193x20, the same of the Hindi page in Noto Sans
+//                                Devanagari
 //   tesseract_hebrew_line.png  1044x94, the fourth line of the Hebrew page of
 //                                bench/language_pages.py in FreeSerif (text2image, 12
 //                                points at 300 ppi, black and white)
@@ -805,6 +810,50 @@ TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
     const auto lines = read(page.get(), {c.language});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, c.text);
+  }
+}
+
+TEST_F(PagePreparationTest, ReadsADoubtfulImageOfOneLineAgainAsItIs) {
+  // Cut to their bands and given a margin, these lines of small print read
+  // at 0.83 and 0.82 with a letter or two wrong; as they are, right, and
+  // with more confidence.
+  const struct {
+    const char* fixture;
+    const char* language;
+    const char* text;
+  } cases[] = {
+      {"tesseract_english_small_line.png", "en-US",
+       "By noon the square was full of voices, carts and the smell of bread."},
+      {"tesseract_hindi_small_line.png", "hi-IN",
+       "दोपहर तक चौक आवाज़ों और रोटी की खुशबू से भर जाता था।"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const PixHandle page = fixture_pix(c.fixture);
+    ASSERT_TRUE(page);
+    const auto lines = read(page.get(), {c.language});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, c.text);
+    EXPECT_EQ(readings_of_last_page(engine()), 2);
+    // The line's corners hold its ink, a pixel or two around it.
+    const double width = pixGetWidth(page.get());
+    const double height = pixGetHeight(page.get());
+    const PixHandle ink(pixThresholdToBinary(page.get(), 160));
+    ASSERT_TRUE(ink);
+    l_int32 left = 0;
+    l_int32 top = 0;
+    l_int32 ink_width = 0;
+    l_int32 ink_height = 0;
+    BOX* bounds = nullptr;
+    ASSERT_EQ(pixClipToForeground(ink.get(), nullptr, &bounds), 0);
+    const BoxHandle held(bounds);
+    boxGetGeometry(bounds, &left, &top, &ink_width, &ink_height);
+    const Point top_left = in_pixels(lines[0].corners[0], width, height);
+    const Point bottom_right = in_pixels(lines[0].corners[2], width, height);
+    EXPECT_NEAR(top_left.x, left, 2);
+    EXPECT_NEAR(top_left.y, top, 2);
+    EXPECT_NEAR(bottom_right.x, left + ink_width, 2);
+    EXPECT_NEAR(bottom_right.y, top + ink_height, 2);
   }
 }
 
