@@ -65,16 +65,6 @@ constexpr double kUpsideDownShare = 0.5;
 // nothing, often. Lines of 7 to 11 points at 75 and 100 dpi read upright
 // at anything from nothing to 0.97, and upside down at 0.60 or less.
 constexpr double kDoubtfulLineShare = 8.0 / 7;
-// An image of one line read with less confidence than this (in any
-// script) is read again as it is (read_as_one_line), and the more
-// confident reading kept. Prepared, such a line is cut to its band of ink
-// and given a margin of flat ground, which now helps, now hurts: of 166
-// lines of 7 to 11 points at 75 and 100 dpi, prepared, 43 read worse than
-// the plain command line did, and 18 once the more confident of the two
-// readings was kept below 0.85; character error 0.096 -> 0.085 (0.084
-// below 0.90, or for every line, at a second reading of every line more).
-// Of 209 lines of 10 to 14 points, none reads below it.
-constexpr double kDoubtfulLineReading = 0.85;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -446,6 +436,10 @@ class TesseractEngine final : public TextEngine {
     if (other_turns) {
       // A reading cut short after its sample is no reading of the page.
       if (!reading.cut_short) ++readings_;
+      // Its page is let go before the other is read: kept, both would be
+      // held at once, and the first reading is seldom kept.
+      reading.image.reset();
+      reading.ink.reset();
       // A page on its side was measured as it lay: its words measure
       // otherwise across its lines (a column of Han characters, a book
       // page's lines on end), and it was scaled and given a resolution
@@ -470,8 +464,16 @@ class TesseractEngine final : public TextEngine {
         reading = upright->weight() >= turned->weight() ? std::move(*upright) : std::move(*turned);
       }
     }
-    if (reading.one_line && reading.mean_confidence() < kDoubtfulLineReading) {
-      // Read as it lay, turned as the reading kept was.
+    read_doubtful_lines_again(readers, reading);
+    // An image of one line that read doubtfully (page_reading.h) is read
+    // again as it is (read_as_one_line), turned as the reading kept was,
+    // and the more confident reading kept. Prepared, such a line is cut to
+    // its band of ink and given a margin of flat ground, which now helps,
+    // now hurts: of 166 lines of 7 to 11 points at 75 and 100 dpi, 43 read
+    // worse than the plain command line did, and 18 once the more
+    // confident of the two readings was kept; character error 0.096 ->
+    // 0.085. Of 209 lines of 10 to 14 points, none reads so doubtfully.
+    if (reading.one_line && reading.mean_confidence() < kDoubtfulLineConfidence) {
       const int quarter_turns = reading.frame.quarter_turns();
       auto page = page_image(image);
       if (!page) return failure(std::move(page.error()));

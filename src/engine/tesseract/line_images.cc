@@ -76,6 +76,7 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
   const int height = pixGetHeight(line);
   const PixHandle mask(pixCreate(width, height, 1));
   if (!mask) return;
+  line_image.cleaned = true;
   pixRasterop(mask.get(), 0, 0, width, height, PIX_SRC, ink, line_image.left, line_image.top);
   PixHandle without_specks;
   if (line_image.box.bottom - line_image.box.top >= kMinLineHeightForSpecks) {
@@ -87,6 +88,16 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
   if (!near_ink) return;
   pixInvert(near_ink.get(), near_ink.get());
   pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffffffu);
+}
+
+LineImage cut_as_it_lies(Pix* page, PixelBox crop, PixelBox box) {
+  LineImage line{nullptr, crop.left, crop.top, false, box};
+  const BoxHandle region(
+      boxCreate(crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top));
+  if (!region) return line;
+  line.image.reset(pixClipRectangle(page, region.get(), nullptr));
+  if (line.image) make_opaque(line.image.get());
+  return line;
 }
 
 LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
@@ -108,7 +119,7 @@ LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
 
 LineImage as_read(const LineImage& line) {
   LineImage read{PixHandle(pixClone(line.image.get())), line.left, line.top, line.inverted,
-                 line.box, line.whole_image};
+                 line.box, line.whole_image, line.cleaned};
   if (!line.image) return read;
   if (pixGetDepth(read.image.get()) == 32) {
     if (PixHandle grey{pixConvertRGBToLuminance(read.image.get())}) read.image = std::move(grey);

@@ -33,6 +33,9 @@ struct LineImage {
   // Whether the crop is a whole image of one line, read as it is: its own
   // margins are kept and no ground is added to them (as_read).
   bool whole_image = false;
+  // Whether the crop was cleaned of what lies around the line's ink
+  // (keep_only_ink): it may be read again as it lies (cut_as_it_lies).
+  bool cleaned = false;
 };
 
 // Pixels of page kept above and below a line's box in its crop; at either
@@ -76,10 +79,10 @@ inline constexpr double kReadingMargin = 0.25;
 // luminance (as the page's ink is told), with kReadingMargin of its box's
 // height added above and below in the shade of its ground (the shade most
 // of the crop is), top moved up by as many rows; none added to a whole
-// image. Given colour, the
-// recognizer thresholds the crop's channels itself, and on a noisy
-// coloured ground (navy print on peach paper) the margin's one shade made
-// it read the ground's grain as marks beside the words ('hours"').
+// image. Given colour, the recognizer thresholds the crop's channels
+// itself, and on a noisy coloured ground (navy print on peach paper) the
+// margin's one shade made it read the ground's grain as marks beside the
+// words ('hours"').
 // Keeps line's colour or its height where Leptonica cannot allocate the
 // grey or the larger image; null image when line has none.
 [[nodiscard]] LineImage as_read(const LineImage& line);
@@ -92,10 +95,15 @@ inline constexpr double kReadingMargin = 0.25;
 // which, grown by that margin and standing alone on the white, read as
 // full stops and underscores between the words. Specks of two pixels are
 // kept: the dots of a table's shaded header row, taken away, left what
-// read as a line of nonsense. Does nothing when Leptonica cannot allocate
-// the mask.
+// read as a line of nonsense. Marks line cleaned. Does nothing when
+// Leptonica cannot allocate the mask.
 inline constexpr int kMinLineHeightForSpecks = 32;
 inline constexpr int kMaxGrainSpeck = 1;
 void keep_only_ink(LineImage& line, Pix* ink);
+
+// The pixels of page within crop (a line's crop as crop_line cut it for
+// box, within page), as they lie: not padded further, inverted or
+// cleaned. Null image when Leptonica cannot allocate it.
+[[nodiscard]] LineImage cut_as_it_lies(Pix* page, PixelBox crop, PixelBox box);
 
 }  // namespace pellora::apple

@@ -81,6 +81,7 @@ std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const Li
   for (RecognizedLine& recognized : read) {
     recognized.box = within_rows(recognized.box, crop);
     recognized.text.fit_word_boxes([&crop](PixelBox box) { return within_rows(box, crop); });
+    if (cropped.cleaned) recognized.cleaned_crop = RecognizedLine::Crop{crop, cropped.box};
   }
   return read;
 }

@@ -24,6 +24,8 @@ struct PixelBox {
   int top = 0;
   int right = 0;
   int bottom = 0;
+
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
 // The smallest box holding both.

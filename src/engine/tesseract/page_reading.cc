@@ -1,7 +1,9 @@
 #include "engine/tesseract/page_reading.h"
 
+#include <algorithm>
 #include <future>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -82,12 +84,59 @@ UprightPage turned(const PreparedPage& prepared, int quarter_turns) {
           prepared.frame.turned(quarter_turns)};
 }
 
-// The reading with every word's box, and every line's, shrunk to the ink
-// it holds (ink_fitting.h).
+// line with every word's box, and its own, shrunk to the ink it holds
+// (ink_fitting.h).
+void fit_to_ink(RecognizedLine& line, Pix* ink, Pix* image) {
+  if (line.text.empty()) return;
+  line.text.fit_word_boxes([ink, image](PixelBox box) { return ink_box(ink, image, box); });
+  line.box = united(ink_box(ink, nullptr, line.box), line.text.words_box());
+}
+
+// The reading with every line fitted to its ink.
 PageReading fitted_to_ink(PageReading reading, Pix* ink, Pix* image) {
-  for (RecognizedLine& line : reading.lines) {
-    line.text.fit_word_boxes([ink, image](PixelBox box) { return ink_box(ink, image, box); });
-    line.box = united(ink_box(ink, nullptr, line.box), line.text.words_box());
+  for (RecognizedLine& line : reading.lines) fit_to_ink(line, ink, image);
+  return reading;
+}
+
+// Appends to lines what was read of the crop line: its lines, or, where
+// nothing was read of a cleaned crop, a line without text in its place
+// that read_doubtful_lines_again reads again uncleaned (the text detector
+// cuts a faint line into pieces, some of which read as nothing cleaned).
+void append_read(std::vector<RecognizedLine>& lines, std::vector<RecognizedLine> read,
+                 const LineImage& line) {
+  if (read.empty() && line.cleaned && line.image) {
+    RecognizedLine unread;
+    unread.box = line.box;
+    unread.cleaned_crop = RecognizedLine::Crop{
+        {line.left, line.top, line.left + pixGetWidth(line.image.get()),
+         line.top + pixGetHeight(line.image.get())},
+        line.box};
+    lines.push_back(std::move(unread));
+    return;
+  }
+  for (RecognizedLine& recognized : read) lines.push_back(std::move(recognized));
+}
+
+// The mean confidence of the lines of reading at indexes
+// (mean_confidence).
+double mean_confidence_at(const PageReading& reading, std::span<const std::size_t> indexes) {
+  std::vector<RecognizedLine> lines;
+  lines.reserve(indexes.size());
+  for (const std::size_t at : indexes) lines.push_back(reading.lines[at]);
+  return mean_confidence(lines);
+}
+
+// reading, fitted to the ink of page, keeping page for reading its
+// doubtful lines again where it has any.
+PageReading finished(PageReading reading, UprightPage& page, int resolution) {
+  reading = fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
+  const bool doubtful = std::ranges::any_of(reading.lines, [](const RecognizedLine& line) {
+    return line.cleaned_crop && line.confidence < kDoubtfulLineConfidence;
+  });
+  if (doubtful) {
+    reading.image = std::move(page.image);
+    reading.ink = std::move(page.binary);
+    reading.resolution = resolution;
   }
   return reading;
 }
@@ -128,8 +177,10 @@ double PageReading::mean_confidence() const noexcept {
 }
 
 bool PageReading::reads_as_columns_of_letters() const noexcept {
-  return lines.size() >= kMinLinesForColumnsOfLetters &&
-         characters() < kMinCharactersInALine * static_cast<double>(lines.size());
+  const auto read = static_cast<std::size_t>(
+      std::ranges::count_if(lines, [](const RecognizedLine& line) { return !line.text.empty(); }));
+  return read >= kMinLinesForColumnsOfLetters &&
+         characters() < kMinCharactersInALine * static_cast<double>(read);
 }
 
 void PageReading::drop_disowned_lines() {
@@ -249,13 +300,11 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     read = readers.read(lines, prepared.resolution);
   }
   if (order.empty()) {
-    for (auto& lines_read : *read) {
-      for (RecognizedLine& line : lines_read) reading.lines.push_back(std::move(line));
+    for (std::size_t at = 0; at < read->size(); ++at) {
+      append_read(reading.lines, std::move((*read)[at]), lines[at]);
     }
   } else {
-    for (const std::size_t at : order) {
-      for (RecognizedLine& line : (*read)[at]) reading.lines.push_back(std::move(line));
-    }
+    for (const std::size_t at : order) append_read(reading.lines, std::move((*read)[at]), lines[at]);
   }
   if (detected) {
     Detection found = detection.get();
@@ -264,20 +313,23 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     const PixHandle ink = without_rules(page.binary.get(), rules_found.get());
     const std::vector<LineImage> missed =
         missed_lines(lines, found.boxes, page.image.get(), ink.get());
-    for (auto& read : readers.read(missed, prepared.resolution)) {
-      for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+    std::vector<std::vector<RecognizedLine>> missed_read = readers.read(missed, prepared.resolution);
+    for (std::size_t at = 0; at < missed_read.size(); ++at) {
+      append_read(reading.lines, std::move(missed_read[at]), missed[at]);
     }
     reading.lines = in_line_order(std::move(reading.lines), finding.right_to_left);
   }
   if (band || detected || !prepared.text_height) {
-    return fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
+    return finished(std::move(reading), page, prepared.resolution);
   }
 
   // Text the analysis left out is looked for where no line was read: also
   // where the analysis saw a line but nothing of it read as text.
   std::vector<PixelBox> covered;
   covered.reserve(reading.lines.size());
-  for (const RecognizedLine& line : reading.lines) covered.push_back(line.box);
+  for (const RecognizedLine& line : reading.lines) {
+    if (!line.text.empty()) covered.push_back(line.box);
+  }
   if (rules.valid()) rules_found = rules.get();
   const LeftoverText leftover =
       find_leftover_text(page.binary.get(), rules_found.get(), covered, *prepared.text_height);
@@ -288,10 +340,20 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     if (!line.inverted) keep_only_ink(line, leftover.ink.get());
     rows.push_back(std::move(line));
   }
+  // A row that reads less surely than text does is left out, or, where
+  // its crop was cleaned, read again uncleaned, and kept if it reads as
+  // surely then.
   std::vector<RecognizedLine> found;
-  for (auto& read : readers.read(rows, prepared.resolution)) {
-    for (RecognizedLine& line : read) {
-      if (line.confidence >= kMinLeftoverConfidence) found.push_back(std::move(line));
+  std::vector<std::vector<RecognizedLine>> rows_read = readers.read(rows, prepared.resolution);
+  for (std::size_t at = 0; at < rows_read.size(); ++at) {
+    std::vector<RecognizedLine> sure;
+    for (RecognizedLine& line : rows_read[at]) {
+      if (line.confidence >= kMinLeftoverConfidence) sure.push_back(std::move(line));
+    }
+    const std::size_t before = found.size();
+    append_read(found, std::move(sure), rows[at]);
+    for (std::size_t i = before; i < found.size(); ++i) {
+      if (found[i].text.empty()) found[i].cleaned_crop->least_confidence = kMinLeftoverConfidence;
     }
   }
   if (finding.detector) {
@@ -302,7 +364,77 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   } else {
     insert_in_reading_order(reading.lines, std::move(found));
   }
-  return fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
+  return finished(std::move(reading), page, prepared.resolution);
+}
+
+void read_doubtful_lines_again(LineReaders& readers, PageReading& reading) {
+  if (!reading.image || !reading.ink) {
+    reading.drop_unread_lines();
+    return;
+  }
+  // Each crop read again once, for all the lines it gave.
+  std::vector<RecognizedLine::Crop> crops;
+  std::vector<std::vector<std::size_t>> lines_of_crop;
+  for (std::size_t at = 0; at < reading.lines.size(); ++at) {
+    const std::optional<RecognizedLine::Crop>& crop = reading.lines[at].cleaned_crop;
+    if (!crop) continue;
+    const auto known = std::ranges::find(crops, *crop);
+    if (known != crops.end()) {
+      lines_of_crop[static_cast<std::size_t>(known - crops.begin())].push_back(at);
+    } else {
+      crops.push_back(*crop);
+      lines_of_crop.push_back({at});
+    }
+  }
+  // A crop that read as nothing where another line read is no line missed.
+  const auto read_over = [&reading](const RecognizedLine& unread) {
+    return std::ranges::any_of(reading.lines, [&unread](const RecognizedLine& line) {
+      return !line.text.empty() && mostly_holds(line.box, unread.box);
+    });
+  };
+  std::vector<LineImage> again;
+  std::vector<std::size_t> crop_of;
+  std::vector<double> first;
+  for (std::size_t k = 0; k < crops.size(); ++k) {
+    const double confidence = mean_confidence_at(reading, lines_of_crop[k]);
+    if (confidence >= kDoubtfulLineConfidence) continue;
+    const RecognizedLine& first_line = reading.lines[lines_of_crop[k].front()];
+    if (first_line.text.empty() && read_over(first_line)) continue;
+    LineImage line = cut_as_it_lies(reading.image.get(), crops[k].crop, crops[k].box);
+    if (!line.image) continue;
+    again.push_back(std::move(line));
+    crop_of.push_back(k);
+    first.push_back(confidence);
+  }
+  std::vector<std::vector<RecognizedLine>> read = readers.read(again, reading.resolution);
+  // What takes the place of each line: nothing where it stays, the other
+  // reading of its crop at its crop's first line, nothing left of the rest.
+  std::vector<std::optional<std::vector<RecognizedLine>>> replaced(reading.lines.size());
+  for (std::size_t j = 0; j < read.size(); ++j) {
+    const double confidence = mean_confidence(read[j]);
+    if (confidence <= first[j] || confidence < crops[crop_of[j]].least_confidence) continue;
+    const std::vector<std::size_t>& lines = lines_of_crop[crop_of[j]];
+    for (RecognizedLine& line : read[j]) fit_to_ink(line, reading.ink.get(), reading.image.get());
+    replaced[lines.front()] = std::move(read[j]);
+    for (std::size_t i = 1; i < lines.size(); ++i) replaced[lines[i]].emplace();
+  }
+  std::vector<RecognizedLine> kept;
+  kept.reserve(reading.lines.size());
+  for (std::size_t at = 0; at < reading.lines.size(); ++at) {
+    if (!replaced[at]) {
+      kept.push_back(std::move(reading.lines[at]));
+      continue;
+    }
+    for (RecognizedLine& line : *replaced[at]) kept.push_back(std::move(line));
+  }
+  reading.lines = std::move(kept);
+  reading.image.reset();
+  reading.ink.reset();
+  reading.drop_unread_lines();
+}
+
+void PageReading::drop_unread_lines() {
+  std::erase_if(lines, [](const RecognizedLine& line) { return line.text.empty(); });
 }
 
 PageReading read_as_one_line(LineReaders& readers, PixHandle image, const PageFrame& frame,

@@ -20,8 +20,18 @@ namespace pellora::apple {
 // The lines read from the page, in reading order, in the pixels of the
 // image they were read from, and where that image lies on the raster.
 struct PageReading {
+  // The lines read, in reading order; until read_doubtful_lines_again,
+  // also lines without text in the places of cleaned crops that read as
+  // nothing.
   std::vector<RecognizedLine> lines;
   PageFrame frame;
+  // The page as it was read (turned, straightened) and its ink, kept for
+  // reading its doubtful lines again (read_doubtful_lines_again), and the
+  // resolution its lines were read at; null once they were, or for a
+  // reading made otherwise.
+  PixHandle image{};
+  PixHandle ink{};
+  int resolution = 0;
   // Whether the image was read as the single line it is.
   bool one_line = false;
   // Whether the reading stopped after a sample of the page's lines, as
@@ -43,6 +53,9 @@ struct PageReading {
   // Leaves out the lines the recognizer itself disowns: read with a
   // confidence below kMinReportedConfidence.
   void drop_disowned_lines();
+  // Leaves out the lines without text: the places of crops that read as
+  // nothing, kept for read_doubtful_lines_again.
+  void drop_unread_lines();
 };
 
 // What the recognizer reads with less confidence than this is not text:
@@ -85,6 +98,24 @@ inline constexpr std::size_t kMinLinesToSample = 12;
 [[nodiscard]] std::expected<PageReading, std::string> read_page(
     tesseract::TessBaseAPI& layout, LineReaders& readers, const PreparedPage& prepared,
     int quarter_turns, const LineFinding& finding);
+
+// A line read with less confidence than this whose crop was cleaned is
+// read again as it lies (read_doubtful_lines_again).
+inline constexpr double kDoubtfulLineConfidence = 0.85;
+
+// Reads again, as they lie on reading's page, the lines whose crops were
+// cleaned of what lies around their ink and that read with less confidence
+// than kDoubtfulLineConfidence or as nothing (unless another line read
+// over it), and keeps the more confident reading of each in its place;
+// then lets go of the page and drops the lines still without text. Cleaned, a line loses
+// rules and its neighbours' ascenders, and now and then what a stroke's
+// faint edge held (a Bengali page's first letter; a Hebrew scan's first
+// line, which the text detector cut into pieces). Done once the page's
+// turn is settled: read the wrong way up, every line of a page reads
+// doubtfully, and the more confident of two readings of nonsense reads
+// more like text. Without its page, only the lines without text go. Throws
+// what a recognizer throws.
+void read_doubtful_lines_again(LineReaders& readers, PageReading& reading);
 
 // image (the page as it was handed over, 8 or 32 bits a pixel, taken
 // over) read by readers as the single line of text it is, as it is: not

@@ -195,6 +195,17 @@ std::string text_at(const tesseract::ResultIterator& iterator,
 
 }  // namespace
 
+double mean_confidence(std::span<const RecognizedLine> lines) noexcept {
+  double weight = 0;
+  double characters = 0;
+  for (const RecognizedLine& line : lines) {
+    const auto length = static_cast<double>(unicode::utf16_length(line.text.text()));
+    weight += line.confidence * length;
+    characters += length;
+  }
+  return characters > 0 ? weight / characters : 0;
+}
+
 std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left, int top) {
   std::vector<RecognizedLine> lines;
   std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());

@@ -5,6 +5,8 @@
 
 #include <tesseract/baseapi.h>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/tesseract/page_frame.h"
@@ -24,6 +26,18 @@ struct RecognizedLine {
   // The line's confidence, Tesseract's percent scaled to [0, 1].
   float confidence = 0;
   TesseractTextLine text;
+  // Where the line's crop was cleaned of what lies around its ink
+  // (keep_only_ink), the crop's place on the page it was cut from and the
+  // box it was cut for: the line may be read again uncleaned
+  // (read_doubtful_lines_again).
+  struct Crop {
+    PixelBox crop;
+    PixelBox box;
+    // The least confidence its other reading is kept at.
+    float least_confidence = 0;
+    friend bool operator==(const Crop&, const Crop&) = default;
+  };
+  std::optional<Crop> cleaned_crop;
 };
 
 // The text lines of api's last recognition, in Tesseract's reading order,
@@ -37,6 +51,10 @@ struct RecognizedLine {
 // TesseractTextLine.
 [[nodiscard]] std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI& api, int left = 0,
                                                      int top = 0);
+
+// The lines' confidences, each weighted by its characters (UTF-16 units,
+// spaces included); 0 when nothing was read.
+[[nodiscard]] double mean_confidence(std::span<const RecognizedLine> lines) noexcept;
 
 // The observation of a line: its corners and its one candidate, whose
 // confidence is the line's and whose ranges answer their words' boxes,

@@ -1,11 +1,18 @@
-// How a page's reading tells it may have been read on its side, and which
-// of its lines are no text.
+// How a page's reading tells it may have been read on its side, which of
+// its lines are no text, and which it reads again.
 #include "engine/tesseract/page_reading.h"
 
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/tesseract/engine.h"
+#include "engine/tesseract/line_readers.h"
+#include "support/engine_results.h"
 
 namespace pellora::apple {
 namespace {
@@ -52,6 +59,61 @@ TEST(PageReading, DropsOnlyTheLinesTheRecognizerDisowns) {
   std::vector<std::string> kept;
   for (const RecognizedLine& line : reading.lines) kept.push_back(line.text.text());
   EXPECT_EQ(kept, (std::vector<std::string>{"Total", "Date", "Paid"}));
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> english_recognizer() {
+  auto api = std::make_unique<tesseract::TessBaseAPI>();
+  if (api->Init(tesseract_data_folder(), "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+  return api;
+}
+
+TEST(PageReading, ReadsACleanedLineThatReadsDoubtfullyAgainAsItLies) {
+  const auto recognizer = english_recognizer();
+  ASSERT_TRUE(recognizer);
+  const PixHandle page = testing::fixture_pix("tesseract_english.png");
+  ASSERT_TRUE(page);
+  const PixHandle ink(pixThresholdToBinary(page.get(), 128));
+  ASSERT_TRUE(ink);
+  // The ink as a faint print's thresholding may leave it: the letters of
+  // the second line without their lower halves. Both lines are cleaned
+  // with it; the first reads well so, the second as nonsense.
+  const PixHandle faint(pixCopy(nullptr, ink.get()));
+  ASSERT_TRUE(faint);
+  pixRasterop(faint.get(), 0, 150, pixGetWidth(faint.get()), 50, PIX_CLR, nullptr, 0, 0);
+  std::vector<LineImage> lines;
+  for (const PixelBox box : {PixelBox{30, 35, 520, 100}, PixelBox{30, 125, 620, 190}}) {
+    LineImage line = crop_line(page.get(), box);
+    keep_only_ink(line, faint.get());
+    lines.push_back(std::move(line));
+  }
+  LineReaders readers(*recognizer, [] { return english_recognizer(); });
+  PageReading reading{{}, PageFrame(pixGetWidth(page.get()), pixGetHeight(page.get()))};
+  for (auto& read : readers.read(lines, 300)) {
+    for (RecognizedLine& line : read) reading.lines.push_back(std::move(line));
+  }
+  ASSERT_EQ(reading.lines.size(), 2u);
+  ASSERT_EQ(reading.lines[0].text.text(), "The quick brown fox");
+  ASSERT_NE(reading.lines[1].text.text(), "jumps over 13 lazy dogs");
+  ASSERT_LT(reading.lines[1].confidence, kDoubtfulLineConfidence);
+  const float first = reading.lines[1].confidence;
+
+  read_doubtful_lines_again(readers, reading);
+  ASSERT_EQ(reading.lines.size(), 2u) << "nothing to read again without the page";
+  EXPECT_NE(reading.lines[1].text.text(), "jumps over 13 lazy dogs");
+
+  reading.image.reset(pixClone(page.get()));
+  reading.ink.reset(pixClone(ink.get()));
+  reading.resolution = 300;
+  const RecognizedLine well_read = reading.lines[0];
+  read_doubtful_lines_again(readers, reading);
+  ASSERT_EQ(reading.lines.size(), 2u);
+  EXPECT_EQ(reading.lines[0].text.text(), well_read.text.text()) << "read well, kept";
+  EXPECT_EQ(reading.lines[0].confidence, well_read.confidence);
+  EXPECT_EQ(reading.lines[0].box, well_read.box);
+  EXPECT_EQ(reading.lines[1].text.text(), "jumps over 13 lazy dogs");
+  EXPECT_GT(reading.lines[1].confidence, first);
+  EXPECT_FALSE(reading.lines[1].cleaned_crop.has_value()) << "read uncleaned";
+  EXPECT_FALSE(reading.image) << "the page let go";
 }
 
 }  // namespace

@@ -8,10 +8,6 @@
 
 namespace pellora::apple {
 
-bool operator==(const PixelBox& a, const PixelBox& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 std::ostream& operator<<(std::ostream& out, const PixelBox& box) {
   return out << "(" << box.left << "," << box.top << ")-(" << box.right << "," << box.bottom
              << ")";
