@@ -90,13 +90,25 @@ void keep_only_ink(LineImage& line_image, Pix* ink) {
   pixSetMasked(line, near_ink.get(), pixGetDepth(line) == 8 ? 255u : 0xffffffffu);
 }
 
-LineImage cut_as_it_lies(Pix* page, PixelBox crop, PixelBox box) {
+LineImage cut_as_it_lies(Pix* page, PixelBox crop, PixelBox box, Pix* rules) {
   LineImage line{nullptr, crop.left, crop.top, false, box};
   const BoxHandle region(
       boxCreate(crop.left, crop.top, crop.right - crop.left, crop.bottom - crop.top));
   if (!region) return line;
   line.image.reset(pixClipRectangle(page, region.get(), nullptr));
-  if (line.image) make_opaque(line.image.get());
+  if (!line.image) return line;
+  make_opaque(line.image.get());
+  if (!rules) return line;
+  const PixHandle ruled(pixClipRectangle(rules, region.get(), nullptr));
+  if (!ruled || pixGetWidth(ruled.get()) != pixGetWidth(line.image.get()) ||
+      pixGetHeight(ruled.get()) != pixGetHeight(line.image.get())) {
+    return line;
+  }
+  l_int32 empty = 1;
+  pixZero(ruled.get(), &empty);
+  if (empty) return line;
+  const PixHandle around(pixDilateBrick(nullptr, ruled.get(), 3, 3));
+  if (around) pixSetMasked(line.image.get(), around.get(), ground_of(line.image.get()));
   return line;
 }
 

@@ -103,7 +103,11 @@ void keep_only_ink(LineImage& line, Pix* ink);
 
 // The pixels of page within crop (a line's crop as crop_line cut it for
 // box, within page), as they lie: not padded further, inverted or
-// cleaned. Null image when Leptonica cannot allocate it.
-[[nodiscard]] LineImage cut_as_it_lies(Pix* page, PixelBox crop, PixelBox box);
+// cleaned, but for the ruled lines of rules (one bit a pixel, the size of
+// page; may be null), painted over in the crop's ground with the pixel
+// around them. Read as they lie, the rules between a table's cells read
+// as digits. Null image when Leptonica cannot allocate it.
+[[nodiscard]] LineImage cut_as_it_lies(Pix* page, PixelBox crop, PixelBox box,
+                                       Pix* rules = nullptr);
 
 }  // namespace pellora::apple

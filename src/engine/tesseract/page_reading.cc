@@ -126,9 +126,9 @@ double mean_confidence_at(const PageReading& reading, std::span<const std::size_
   return mean_confidence(lines);
 }
 
-// reading, fitted to the ink of page, keeping page for reading its
-// doubtful lines again where it has any.
-PageReading finished(PageReading reading, UprightPage& page, int resolution) {
+// reading, fitted to the ink of page, keeping page and its ruled lines
+// (rules, if found) for reading its doubtful lines again where it has any.
+PageReading finished(PageReading reading, UprightPage& page, int resolution, PixHandle rules) {
   reading = fitted_to_ink(std::move(reading), page.binary.get(), page.image.get());
   const bool doubtful = std::ranges::any_of(reading.lines, [](const RecognizedLine& line) {
     return line.cleaned_crop && line.confidence < kDoubtfulLineConfidence;
@@ -136,6 +136,7 @@ PageReading finished(PageReading reading, UprightPage& page, int resolution) {
   if (doubtful) {
     reading.image = std::move(page.image);
     reading.ink = std::move(page.binary);
+    reading.rules = std::move(rules);
     reading.resolution = resolution;
   }
   return reading;
@@ -320,7 +321,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     reading.lines = in_line_order(std::move(reading.lines), finding.right_to_left);
   }
   if (band || detected || !prepared.text_height) {
-    return finished(std::move(reading), page, prepared.resolution);
+    return finished(std::move(reading), page, prepared.resolution, std::move(rules_found));
   }
 
   // Text the analysis left out is looked for where no line was read: also
@@ -364,7 +365,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   } else {
     insert_in_reading_order(reading.lines, std::move(found));
   }
-  return finished(std::move(reading), page, prepared.resolution);
+  return finished(std::move(reading), page, prepared.resolution, std::move(rules_found));
 }
 
 void read_doubtful_lines_again(LineReaders& readers, PageReading& reading) {
@@ -400,7 +401,8 @@ void read_doubtful_lines_again(LineReaders& readers, PageReading& reading) {
     if (confidence >= kDoubtfulLineConfidence) continue;
     const RecognizedLine& first_line = reading.lines[lines_of_crop[k].front()];
     if (first_line.text.empty() && read_over(first_line)) continue;
-    LineImage line = cut_as_it_lies(reading.image.get(), crops[k].crop, crops[k].box);
+    LineImage line =
+        cut_as_it_lies(reading.image.get(), crops[k].crop, crops[k].box, reading.rules.get());
     if (!line.image) continue;
     again.push_back(std::move(line));
     crop_of.push_back(k);
@@ -430,6 +432,7 @@ void read_doubtful_lines_again(LineReaders& readers, PageReading& reading) {
   reading.lines = std::move(kept);
   reading.image.reset();
   reading.ink.reset();
+  reading.rules.reset();
   reading.drop_unread_lines();
 }
 

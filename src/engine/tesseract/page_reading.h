@@ -25,12 +25,13 @@ struct PageReading {
   // nothing.
   std::vector<RecognizedLine> lines;
   PageFrame frame;
-  // The page as it was read (turned, straightened) and its ink, kept for
-  // reading its doubtful lines again (read_doubtful_lines_again), and the
-  // resolution its lines were read at; null once they were, or for a
-  // reading made otherwise.
+  // The page as it was read (turned, straightened), its ink and its ruled
+  // lines (null where none were looked for), kept for reading its doubtful
+  // lines again (read_doubtful_lines_again), and the resolution its lines
+  // were read at; null once they were, or for a reading made otherwise.
   PixHandle image{};
   PixHandle ink{};
+  PixHandle rules{};
   int resolution = 0;
   // Whether the image was read as the single line it is.
   bool one_line = false;
@@ -103,7 +104,8 @@ inline constexpr std::size_t kMinLinesToSample = 12;
 // read again as it lies (read_doubtful_lines_again).
 inline constexpr double kDoubtfulLineConfidence = 0.85;
 
-// Reads again, as they lie on reading's page, the lines whose crops were
+// Reads again, as they lie on reading's page (its ruled lines aside), the
+// lines whose crops were
 // cleaned of what lies around their ink and that read with less confidence
 // than kDoubtfulLineConfidence or as nothing (unless another line read
 // over it), and keeps the more confident reading of each in its place;

@@ -176,6 +176,41 @@ TEST(LineImages, KeepsNoSpeckOfAGreyGroundsGrainBesideTheWords) {
   }
 }
 
+TEST(LineImages, ACropCutAsItLiesKeepsAllButTheRuledLines) {
+  // A light grey page: a word, a rule down through the line beside it,
+  // and a speck of the next line's ink.
+  PixHandle page(pixCreate(400, 100, 8));
+  PixHandle rules(pixCreate(400, 100, 1));
+  ASSERT_TRUE(page && rules);
+  pixSetAllArbitrary(page.get(), 220);
+  pixRasterop(page.get(), 40, 30, 120, 20, PIX_CLR, nullptr, 0, 0);
+  pixRasterop(page.get(), 200, 0, 2, 100, PIX_CLR, nullptr, 0, 0);
+  pixRasterop(rules.get(), 200, 0, 2, 100, PIX_SET, nullptr, 0, 0);
+  pixRasterop(page.get(), 300, 55, 3, 3, PIX_CLR, nullptr, 0, 0);
+  const PixelBox crop{20, 20, 380, 60};
+  const PixelBox box{24, 24, 376, 56};
+  for (Pix* ruled : {static_cast<Pix*>(nullptr), rules.get()}) {
+    SCOPED_TRACE(ruled ? "rules given" : "no rules");
+    const LineImage line = cut_as_it_lies(page.get(), crop, box, ruled);
+    ASSERT_TRUE(line.image);
+    EXPECT_EQ(line.left, 20);
+    EXPECT_EQ(line.top, 20);
+    EXPECT_EQ(pixGetWidth(line.image.get()), 360);
+    EXPECT_EQ(pixGetHeight(line.image.get()), 40);
+    EXPECT_EQ(line.box.top, 24) << "the line's box, for its margin";
+    const auto value = [&](int x, int y) {
+      l_uint32 v = 0;
+      pixGetPixel(line.image.get(), x - line.left, y - line.top, &v);
+      return v;
+    };
+    EXPECT_EQ(value(60, 40), 0u) << "the word";
+    EXPECT_EQ(value(301, 56), 0u) << "the speck, as it lies";
+    EXPECT_EQ(value(250, 40), 220u) << "the ground";
+    EXPECT_EQ(value(200, 40), ruled ? 220u : 0u) << "the rule";
+    EXPECT_EQ(value(202, 40), 220u) << "beside the rule";
+  }
+}
+
 TEST(LineImages, AColourCropIsReadInGreyByItsLuminance) {
   // Navy print on peach paper, as the engine hands a colour page over.
   const PixHandle fixture = testing::fixture_pix("tesseract_english.png");
