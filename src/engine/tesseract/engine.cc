@@ -438,8 +438,7 @@ class TesseractEngine final : public TextEngine {
       if (!reading.cut_short) ++readings_;
       // Its page is let go before the other is read: kept, both would be
       // held at once, and the first reading is seldom kept.
-      reading.image.reset();
-      reading.ink.reset();
+      reading.let_go_of_page();
       // A page on its side was measured as it lay: its words measure
       // otherwise across its lines (a column of Han characters, a book
       // page's lines on end), and it was scaled and given a resolution

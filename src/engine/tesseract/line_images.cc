@@ -50,6 +50,11 @@ l_uint32 ground_of(Pix* image) {
 
 }  // namespace
 
+PixelBox crop_on_page(const LineImage& line) {
+  return {line.left, line.top, line.left + pixGetWidth(line.image.get()),
+          line.top + pixGetHeight(line.image.get())};
+}
+
 LineImage crop_line(Pix* page, PixelBox box) {
   // A line's box may leave out a mark at either end (a comma, a full
   // stop) that the analysis did not count among its characters.

@@ -38,6 +38,9 @@ struct LineImage {
   bool cleaned = false;
 };
 
+// Where line's crop lies on the page it was cut from.
+[[nodiscard]] PixelBox crop_on_page(const LineImage& line);
+
 // Pixels of page kept above and below a line's box in its crop; at either
 // end the crop reaches half the line's height past it, if that is more.
 inline constexpr int kLinePadding = 4;

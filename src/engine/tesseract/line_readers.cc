@@ -76,8 +76,7 @@ std::vector<RecognizedLine> recognize_line(tesseract::TessBaseAPI& api, const Li
   // The recognizer's boxes reach into the margin, where the crop held
   // none of the page: on the page they would take in what lies there (a
   // field's underline, the next line's ascenders).
-  const PixelBox crop{cropped.left, cropped.top, cropped.left + pixGetWidth(cropped.image.get()),
-                      cropped.top + pixGetHeight(cropped.image.get())};
+  const PixelBox crop = crop_on_page(cropped);
   for (RecognizedLine& recognized : read) {
     recognized.box = within_rows(recognized.box, crop);
     recognized.text.fit_word_boxes([&crop](PixelBox box) { return within_rows(box, crop); });

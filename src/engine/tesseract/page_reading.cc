@@ -100,17 +100,15 @@ PageReading fitted_to_ink(PageReading reading, Pix* ink, Pix* image) {
 
 // Appends to lines what was read of the crop line: its lines, or, where
 // nothing was read of a cleaned crop, a line without text in its place
-// that read_doubtful_lines_again reads again uncleaned (the text detector
-// cuts a faint line into pieces, some of which read as nothing cleaned).
+// that read_doubtful_lines_again reads again uncleaned, keeping what it
+// reads there at least_confidence or more (a faint line found in pieces
+// may have pieces that read as nothing cleaned).
 void append_read(std::vector<RecognizedLine>& lines, std::vector<RecognizedLine> read,
-                 const LineImage& line) {
+                 const LineImage& line, float least_confidence = 0) {
   if (read.empty() && line.cleaned && line.image) {
     RecognizedLine unread;
     unread.box = line.box;
-    unread.cleaned_crop = RecognizedLine::Crop{
-        {line.left, line.top, line.left + pixGetWidth(line.image.get()),
-         line.top + pixGetHeight(line.image.get())},
-        line.box};
+    unread.cleaned_crop = RecognizedLine::Crop{crop_on_page(line), line.box, least_confidence};
     lines.push_back(std::move(unread));
     return;
   }
@@ -173,8 +171,7 @@ double PageReading::characters() const noexcept {
 }
 
 double PageReading::mean_confidence() const noexcept {
-  const double read = characters();
-  return read > 0 ? weight() / read : 0;
+  return pellora::apple::mean_confidence(lines);
 }
 
 bool PageReading::reads_as_columns_of_letters() const noexcept {
@@ -351,11 +348,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     for (RecognizedLine& line : rows_read[at]) {
       if (line.confidence >= kMinLeftoverConfidence) sure.push_back(std::move(line));
     }
-    const std::size_t before = found.size();
-    append_read(found, std::move(sure), rows[at]);
-    for (std::size_t i = before; i < found.size(); ++i) {
-      if (found[i].text.empty()) found[i].cleaned_crop->least_confidence = kMinLeftoverConfidence;
-    }
+    append_read(found, std::move(sure), rows[at], kMinLeftoverConfidence);
   }
   if (finding.detector) {
     // The lines are in the detector's reading order; the text found is put
@@ -430,10 +423,14 @@ void read_doubtful_lines_again(LineReaders& readers, PageReading& reading) {
     for (RecognizedLine& line : *replaced[at]) kept.push_back(std::move(line));
   }
   reading.lines = std::move(kept);
-  reading.image.reset();
-  reading.ink.reset();
-  reading.rules.reset();
+  reading.let_go_of_page();
   reading.drop_unread_lines();
+}
+
+void PageReading::let_go_of_page() noexcept {
+  image.reset();
+  ink.reset();
+  rules.reset();
 }
 
 void PageReading::drop_unread_lines() {

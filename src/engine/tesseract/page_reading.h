@@ -57,6 +57,9 @@ struct PageReading {
   // Leaves out the lines without text: the places of crops that read as
   // nothing, kept for read_doubtful_lines_again.
   void drop_unread_lines();
+  // Frees the page, its ink and its rules: its lines will not be read
+  // again.
+  void let_go_of_page() noexcept;
 };
 
 // What the recognizer reads with less confidence than this is not text:
@@ -105,18 +108,18 @@ inline constexpr std::size_t kMinLinesToSample = 12;
 inline constexpr double kDoubtfulLineConfidence = 0.85;
 
 // Reads again, as they lie on reading's page (its ruled lines aside), the
-// lines whose crops were
-// cleaned of what lies around their ink and that read with less confidence
-// than kDoubtfulLineConfidence or as nothing (unless another line read
-// over it), and keeps the more confident reading of each in its place;
-// then lets go of the page and drops the lines still without text. Cleaned, a line loses
-// rules and its neighbours' ascenders, and now and then what a stroke's
-// faint edge held (a Bengali page's first letter; a Hebrew scan's first
-// line, which the text detector cut into pieces). Done once the page's
-// turn is settled: read the wrong way up, every line of a page reads
-// doubtfully, and the more confident of two readings of nonsense reads
-// more like text. Without its page, only the lines without text go. Throws
-// what a recognizer throws.
+// lines whose crops were cleaned of what lies around their ink and that
+// read with less confidence than kDoubtfulLineConfidence or as nothing
+// (unless another line read over it), and keeps the more confident
+// reading of each in its place; then lets go of the page and drops the
+// lines still without text. Cleaned, a line loses rules and its
+// neighbours' ascenders, and now and then what a stroke's faint edge held
+// (a Bengali page's letters; the pieces of a Hebrew scan's first line,
+// found as rows of ink the layout analysis left out). Done once the
+// page's turn is settled: read the wrong way up, every line of a page
+// reads doubtfully, and the more confident of two readings of nonsense
+// reads more like text. Without its page, only the lines without text go.
+// Throws what a recognizer throws.
 void read_doubtful_lines_again(LineReaders& readers, PageReading& reading);
 
 // image (the page as it was handed over, 8 or 32 bits a pixel, taken
