@@ -11,7 +11,10 @@ and writes a page document shaped like the helper's: one block per Tesseract
 block, a line per Tesseract line, a token per word with its axis-aligned box
 as a quad (top-left, top-right, bottom-right, bottom-left) and box_precision
 "word", the line's confidence the mean of its words' over 100. It stands for
-"what the command line reads" when measured side by side with helper builds:
+"what the command line reads" when measured side by side with helper builds,
+and it adds "command_seconds": the wall time of the `tesseract` run alone,
+which bench/quality.py counts as the stand-in's time (Python's own start-up,
+some 20 ms, would otherwise weigh against the command line on small images):
 
     bench/quality.sh ... --helper base=build-release/pellora_ocr_helper \\
         --helper cli=bench/cli_as_helper.py
@@ -24,6 +27,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 LEVEL_PAGE, LEVEL_BLOCK, LEVEL_PARAGRAPH, LEVEL_LINE, LEVEL_WORD = 1, 2, 3, 4, 5
 
@@ -129,8 +133,10 @@ def main():
     except (ValueError, KeyError, TypeError, OSError) as error:
         sys.exit(f"cli_as_helper: bad request: {error}")
     environment = dict(os.environ, OMP_THREAD_LIMIT="1")
+    start = time.perf_counter()
     result = subprocess.run(["tesseract", path, "-", "-l", "+".join(languages), "--psm", "3",
                              "tsv"], capture_output=True, env=environment)
+    seconds = time.perf_counter() - start
     if result.returncode != 0:
         message = result.stderr.decode(errors="replace").strip().splitlines()
         detail = message[-1] if message else f"status {result.returncode}"
@@ -139,8 +145,9 @@ def main():
         blocks = parse_tsv(result.stdout.decode("utf-8", errors="replace"))
     except ValueError as error:
         sys.exit(f"cli_as_helper: {error}")
-    sys.stdout.write(json.dumps(page_document(request, size, blocks), ensure_ascii=False,
-                                separators=(",", ":")))
+    document = page_document(request, size, blocks)
+    document["command_seconds"] = seconds
+    sys.stdout.write(json.dumps(document, ensure_ascii=False, separators=(",", ":")))
 
 
 if __name__ == "__main__":

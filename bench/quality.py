@@ -28,7 +28,9 @@ How it counts (the same rules as the held-out measurements):
     document order joined by a space.
   - Totals are sums over pages (matches over counts, distances over lengths),
     never averages of ratios.
-  - Seconds: wall time of the whole process, start to exit, median over rounds.
+  - Seconds: wall time of the whole process, start to exit, median over rounds;
+    for bench/cli_as_helper.py, the wall time of its `tesseract` run (the
+    document's "command_seconds").
   - --turns: each page is also turned 90, 180 and 270 degrees clockwise (with
     ImageMagick, into a temporary folder, its ground-truth quads turned with
     it) and read again. Quad agreement: every token of a turned page is mapped
@@ -324,6 +326,7 @@ def run_helper(path, page):
     if result.returncode != 0:
         return seconds, [], [], None, result.stderr.decode(errors="replace").strip()
     document = json.loads(result.stdout)
+    seconds = document.get("command_seconds", seconds)
     lines, tokens = [], []
     for block in document["blocks"]:
         for line in block["lines"]:
