@@ -4,6 +4,8 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +25,7 @@
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/page_preparation.h"
 #include "engine/tesseract/page_reading.h"
+#include "engine/tesseract/reading_beside.h"
 #include "engine/tesseract/result_lines.h"
 #include "engine/tesseract/spare_cores.h"
 #include "engine/tesseract/tesseract_threads.h"
@@ -80,6 +83,10 @@ constexpr double kSpareCoreRounding = 0.25;
 
 // Vision's own default when a request names no language.
 constexpr std::string_view kDefaultTag = "en-US";
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 bool has_language_data(const std::string& folder, std::string_view code) {
   std::error_code error;
@@ -265,6 +272,7 @@ class TesseractEngine final : public TextEngine {
   // changed one word's box).
   [[nodiscard]] std::unique_ptr<tesseract::TessBaseAPI> load_first_recognizer(
       const std::string& codes) const {
+    const auto started = std::chrono::steady_clock::now();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     (void)api->SetVariable("debug_file", "/dev/null");
     const std::vector<std::string> names{"debug_file", "textord_all_prop"};
@@ -273,6 +281,7 @@ class TesseractEngine final : public TextEngine {
                   &names, &values, false) != 0) {
       return nullptr;
     }
+    load_seconds_ = seconds_since(started);
     return api;
   }
 
@@ -354,6 +363,10 @@ class TesseractEngine final : public TextEngine {
     LineReaders readers(recognizer, [this, codes = *codes] { return load_recognizer(codes); });
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
                                                  : helpers_for(*prepared, spare_cores_));
+    // An engine of fixed recognizers reads beside with two or more, however
+    // long its recognizer took to load.
+    const bool core_spare =
+        fixed_recognizers_ > 0 ? fixed_recognizers_ > 1 : core_to_spare(spare_cores_);
     spare_cores_ = SpareCoreMeter();
     readings_ = 1;
     doubted_turn_ = false;
@@ -399,7 +412,9 @@ class TesseractEngine final : public TextEngine {
         return detector_turns().value_or(0) == 0;
       };
     }
+    const auto first_started = std::chrono::steady_clock::now();
     auto read = read_page(recognizer, readers, *prepared, turns, first_finding);
+    const double first_reading_seconds = seconds_since(first_started);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
     std::optional<int> other_turns;
@@ -432,6 +447,22 @@ class TesseractEngine final : public TextEngine {
                                 reads_doubtfully(reading, *codes, kUpsideDownShare))) {
       doubted_turn_ = true;
       other_turns = (turns + 2) % 4;
+    }
+    // An image of one line read doubtfully is read again as it is below,
+    // turned as the reading kept. Where it is to be read the other way up
+    // too, which is seldom kept, it is read as it is meanwhile on a spare
+    // core (reading_beside.h), by a recognizer of its own: where that
+    // loads in less time than the first reading took (the other way up
+    // takes about as long), not where the language data loads slower than
+    // a line reads (Chinese, Japanese).
+    std::optional<ReadingBeside> beside;
+    if (other_turns && reading.one_line && core_spare &&
+        (fixed_recognizers_ > 1 || load_seconds_ < first_reading_seconds) &&
+        reading.mean_confidence() < kDoubtfulLineConfidence) {
+      auto input = as_it_is(image, properties, reading.frame.quarter_turns());
+      if (!input) return failure(std::move(input.error()));
+      beside.emplace([this, codes = *codes] { return load_recognizer(codes); },
+                     std::move(input->image), input->frame, input->resolution);
     }
     if (other_turns) {
       // A reading cut short after its sample is no reading of the page.
@@ -474,17 +505,15 @@ class TesseractEngine final : public TextEngine {
     // 0.085. Of 209 lines of 10 to 14 points, none reads so doubtfully.
     if (reading.one_line && reading.mean_confidence() < kDoubtfulLineConfidence) {
       const int quarter_turns = reading.frame.quarter_turns();
-      auto page = page_image(image);
-      if (!page) return failure(std::move(page.error()));
-      PixHandle turned =
-          quarter_turns == 0 ? std::move(*page) : PixHandle(pixRotateOrth(page->get(), quarter_turns));
-      if (!turned) return failure("could not allocate the page image");
       ++readings_;
-      const std::optional<double> ppi = declared_resolution(properties, quarter_turns);
-      PageReading as_it_is = read_as_one_line(
-          readers, std::move(turned), PageFrame(image.width(), image.height()).turned(quarter_turns),
-          ppi ? static_cast<int>(std::lround(*ppi)) : 0);
-      if (as_it_is.mean_confidence() > reading.mean_confidence()) reading = std::move(as_it_is);
+      std::optional<PageReading> again;
+      if (beside && beside->quarter_turns() == quarter_turns) again = beside->take();
+      if (!again) {
+        auto input = as_it_is(image, properties, quarter_turns);
+        if (!input) return failure(std::move(input.error()));
+        again = read_as_one_line(readers, std::move(input->image), input->frame, input->resolution);
+      }
+      if (again->mean_confidence() > reading.mean_confidence()) reading = std::move(*again);
     }
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();
@@ -505,6 +534,27 @@ class TesseractEngine final : public TextEngine {
     PixHandle page = page_pix(*pixels);
     if (!page) return std::unexpected(std::string("could not allocate the page image"));
     return page;
+  }
+
+  // The page as read_as_one_line reads it: as it was handed over, turned
+  // clockwise by quarter_turns; where that lies on the raster; and the
+  // resolution to tell the recognizer (0: unknown).
+  struct AsItIs {
+    PixHandle image;
+    PageFrame frame;
+    int resolution;
+  };
+  static std::expected<AsItIs, std::string> as_it_is(const CGImage& image,
+                                                     const ImageProperties& properties,
+                                                     int quarter_turns) {
+    auto page = page_image(image);
+    if (!page) return std::unexpected(std::move(page.error()));
+    PixHandle turned =
+        quarter_turns == 0 ? std::move(*page) : PixHandle(pixRotateOrth(page->get(), quarter_turns));
+    if (!turned) return std::unexpected(std::string("could not allocate the page image"));
+    const std::optional<double> ppi = declared_resolution(properties, quarter_turns);
+    return AsItIs{std::move(turned), PageFrame(image.width(), image.height()).turned(quarter_turns),
+                  ppi ? static_cast<int>(std::lround(*ppi)) : 0};
   }
 
   // The resolution the image states down the page once it is turned
@@ -588,6 +638,13 @@ class TesseractEngine final : public TextEngine {
     return std::min(usable, static_cast<int>(*spare + kSpareCoreRounding));
   }
 
+  // Whether a core beside the caller's stands spare.
+  static bool core_to_spare(const SpareCoreMeter& spare_cores) {
+    if (system::page_threads() < 2) return false;
+    const std::optional<double> spare = spare_cores.spare_cores();
+    return spare && *spare + kSpareCoreRounding >= 1;
+  }
+
   // Whether what was read of a page, or (share below 1) of its longest
   // lines, reads as a page turned does: with less confidence than share of
   // what the languages read upright with, or as columns of letters.
@@ -623,6 +680,10 @@ class TesseractEngine final : public TextEngine {
   std::string early_codes_;
   // How many times the last page was read.
   int readings_ = 0;
+  // How long the engine's own recognizer took to load, in seconds
+  // (another loaded with the same languages takes about as long); set on
+  // the thread that loads it.
+  mutable std::atomic<double> load_seconds_{0};
   bool doubted_turn_ = false;
 };
 

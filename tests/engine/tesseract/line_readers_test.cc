@@ -164,6 +164,9 @@ TEST_F(SharedOutPageTest, ThePageIsTheSameByteForByteOnOneThreadAndOnSeveral) {
       {"tesseract_columns.png", {"eng"}, {"en-US"}},
       {"tesseract_form.png", {"eng"}, {"en-US"}},
       {"tesseract_japanese.png", {"eng", "jpn"}, {"en-US", "ja-JP"}},
+      // Read doubtfully, this line is read the other way up and, beside
+      // that on two or more threads, as it is; the last is kept.
+      {"tesseract_arabic_small_line.png", {"ara"}, {"ar-SA"}},
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.png);
