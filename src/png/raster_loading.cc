@@ -2,6 +2,8 @@
 
 #include <spng.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -140,39 +142,77 @@ int decode_16bit_scanlines(spng_ctx* decoder, const spng_ihdr& header, Raster& r
       });
 }
 
-// Whether the image is 8-bit grey or RGB, without transparency and not
-// interlaced: most pages. Their rows are taken from the decoder as they are
-// stored and widened to RGBA here, in a small part of the time the
-// decoder's own conversion takes.
+// Whether the image is grey (of any depth but 16), 8-bit RGB or a palette
+// image, without transparency and not interlaced: most pages. Their rows
+// are taken from the decoder as they are stored and widened to RGBA here,
+// in a small part of the time the decoder's own conversion takes (a
+// bilevel page took the decoder some 350 instructions a pixel).
 bool widened_here(spng_ctx* decoder, const spng_ihdr& header) {
-  if (header.bit_depth != 8 || header.interlace_method != SPNG_INTERLACE_NONE) return false;
-  if (header.color_type != SPNG_COLOR_TYPE_GRAYSCALE &&
-      header.color_type != SPNG_COLOR_TYPE_TRUECOLOR) {
-    return false;
+  if (header.interlace_method != SPNG_INTERLACE_NONE) return false;
+  switch (header.color_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+      if (header.bit_depth == 16) return false;
+      break;
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      if (header.bit_depth != 8) return false;
+      break;
+    case SPNG_COLOR_TYPE_INDEXED:
+      break;
+    default:
+      return false;
   }
   spng_trns transparency{};
   return spng_get_trns(decoder, &transparency) == SPNG_ECHUNKAVAIL;
 }
 
-// The stored rows of an image widened_here, widened to opaque RGBA.
+// The stored rows of an image widened_here, widened to opaque RGBA. Grey
+// below 8 bits scales to the full 8-bit range by repeating its bits, and
+// a palette index past the palette's end reads black, as in the decoder's
+// own conversion.
 int decode_widened_rows(spng_ctx* decoder, const spng_ihdr& header, Raster& raster) {
   const std::size_t width = raster.width;
-  const bool grey = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE;
-  return decode_through_scratch(
-      decoder, raster, width * (grey ? 1 : 3),
-      [width, grey](const spng_row_info&, const std::uint8_t* in, std::uint8_t* out) -> int {
-        if (grey) {
-          for (std::size_t x = 0; x < width; ++x, out += 4) {
-            out[0] = out[1] = out[2] = in[x];
-            out[3] = 255;
-          }
-        } else {
+  const unsigned depth = header.bit_depth;
+  if (header.color_type == SPNG_COLOR_TYPE_TRUECOLOR) {
+    return decode_through_scratch(
+        decoder, raster, width * 3,
+        [width](const spng_row_info&, const std::uint8_t* in, std::uint8_t* out) -> int {
           for (std::size_t x = 0; x < width; ++x, out += 4, in += 3) {
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
             out[3] = 255;
           }
+          return 0;
+        });
+  }
+  // The colour of each value a grey or palette sample may take.
+  std::array<std::array<std::uint8_t, 3>, 256> colours{};
+  const unsigned values = 1u << depth;
+  if (header.color_type == SPNG_COLOR_TYPE_INDEXED) {
+    spng_plte palette{};
+    if (int status = spng_get_plte(decoder, &palette)) return status;
+    for (std::size_t i = 0; i < std::min<std::size_t>(values, palette.n_entries); ++i) {
+      colours[i] = {palette.entries[i].red, palette.entries[i].green, palette.entries[i].blue};
+    }
+  } else {
+    for (unsigned i = 0; i < values; ++i) {
+      const auto level = static_cast<std::uint8_t>(i * 255 / (values - 1));
+      colours[i] = {level, level, level};
+    }
+  }
+  return decode_through_scratch(
+      decoder, raster, (width * depth + 7) / 8,
+      [width, depth, &colours](const spng_row_info&, const std::uint8_t* in,
+                               std::uint8_t* out) -> int {
+        const unsigned mask = (1u << depth) - 1;
+        for (std::size_t x = 0; x < width; ++x, out += 4) {
+          // Samples below 8 bits are packed from each byte's highest bit.
+          const std::size_t bit = x * depth;
+          const unsigned value = depth == 8 ? in[x] : (in[bit / 8] >> (8 - depth - bit % 8)) & mask;
+          out[0] = colours[value][0];
+          out[1] = colours[value][1];
+          out[2] = colours[value][2];
+          out[3] = 255;
         }
         return 0;
       });

@@ -98,6 +98,9 @@ std::vector<PixelCase> pixel_cases() {
         PngBuilder(3, 1, 4, PngColor::palette).palette(sixteen).samples({15, 0, 7}),
         {15, 30, 200, 255, 0, 0, 200, 255, 7, 14, 200, 255});
   }
+  add("palette index past the palette's end",
+      PngBuilder(2, 1, 2, PngColor::palette).palette({{{1, 1, 1}}, {{2, 2, 2}}}).samples({3, 1}),
+      {0, 0, 0, 255, 2, 2, 2, 255});
   {
     std::vector<std::array<std::uint8_t, 3>> full;
     for (int i = 0; i < 256; ++i) full.push_back({std::uint8_t(i), std::uint8_t(255 - i), 0});
@@ -151,9 +154,10 @@ TEST_F(RasterLoadingTest, InterlacedImagesDecodeToTheSamePixels) {
     PngColor color;
   };
   const Format formats[] = {
-      {1, PngColor::grey}, {4, PngColor::grey},        {16, PngColor::grey},
-      {8, PngColor::rgb},  {16, PngColor::grey_alpha}, {16, PngColor::rgba},
-      {8, PngColor::rgba}, {2, PngColor::palette},
+      {1, PngColor::grey},        {2, PngColor::grey},    {4, PngColor::grey},
+      {16, PngColor::grey},       {8, PngColor::palette}, {8, PngColor::rgb},
+      {16, PngColor::grey_alpha}, {16, PngColor::rgba},   {8, PngColor::rgba},
+      {2, PngColor::palette},
   };
   // Sizes from a single pixel (one pass) to ones that fill all seven passes
   // and ones whose later passes are empty.
