@@ -474,14 +474,25 @@ class TesseractEngine final : public TextEngine {
       // otherwise across its lines (a column of Han characters, a book
       // page's lines on end), and it was scaled and given a resolution
       // for that. It is prepared again upright.
-      auto turned = [&]() -> std::expected<PageReading, std::string> {
+      const auto read_turned =
+          [&](const LineFinding& lines) -> std::expected<PageReading, std::string> {
         if (*other_turns % 2 == 0 || prepared->turned_across) {
-          return read_page(recognizer, readers, *prepared, *other_turns, finding);
+          return read_page(recognizer, readers, *prepared, *other_turns, lines);
         }
         auto upright = prepare_turned(image, properties, *other_turns);
         if (!upright) return std::unexpected(std::move(upright.error()));
-        return read_page(recognizer, readers, *upright, 0, finding);
-      }();
+        return read_page(recognizer, readers, *upright, 0, lines);
+      };
+      // An image of one line is read the other way up to tell which way up
+      // it is, without the recognizer's inverted second try (it doubled
+      // that reading's time, read the wrong way up); should the line read
+      // better that way, it is read so again, with it.
+      LineFinding telling = finding;
+      if (reading.one_line) telling.read_inverted_too = false;
+      auto turned = read_turned(telling);
+      if (turned && reading.one_line && turned->weight() > reading.weight()) {
+        turned = read_turned(finding);
+      }
       if (!turned) return failure(std::move(turned.error()));
       if (turned->weight() > reading.weight()) {
         reading = std::move(*turned);

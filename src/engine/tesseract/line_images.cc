@@ -135,8 +135,14 @@ LineImage crop_detected_line(Pix* page, PixelBox box, Pix* ink) {
 }
 
 LineImage as_read(const LineImage& line) {
-  LineImage read{PixHandle(pixClone(line.image.get())), line.left, line.top, line.inverted,
-                 line.box, line.whole_image, line.cleaned};
+  LineImage read{PixHandle(pixClone(line.image.get())),
+                 line.left,
+                 line.top,
+                 line.inverted,
+                 line.box,
+                 line.whole_image,
+                 line.cleaned,
+                 line.read_inverted_too};
   if (!line.image) return read;
   if (pixGetDepth(read.image.get()) == 32) {
     if (PixHandle grey{pixConvertRGBToLuminance(read.image.get())}) read.image = std::move(grey);

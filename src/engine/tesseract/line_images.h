@@ -36,6 +36,10 @@ struct LineImage {
   // Whether the crop was cleaned of what lies around the line's ink
   // (keep_only_ink): it may be read again as it lies (cut_as_it_lies).
   bool cleaned = false;
+  // Whether a line the recognizer reads unsurely is read inverted too, its
+  // own second try, which doubles the time of such a reading. Off for a
+  // reading that is to tell which way up an image of one line is.
+  bool read_inverted_too = true;
 };
 
 // Where line's crop lies on the page it was cut from.

@@ -25,13 +25,18 @@ constexpr float kMinRawLineConfidence = 0.7f;
 
 // The recognizer's setting that drops rows it takes for noise.
 constexpr const char* kRejectNoiseRows = "textord_noise_rejrows";
+// The recognizer's setting that reads a line it is unsure of inverted too.
+constexpr const char* kReadInvertedToo = "tessedit_do_invert";
 
 std::vector<RecognizedLine> recognize_line_as(tesseract::TessBaseAPI& api, const LineImage& line,
                                               int resolution, tesseract::PageSegMode mode) {
   api.SetPageSegMode(mode);
   api.SetImage(line.image.get());
   if (resolution > 0) api.SetSourceResolution(resolution);
-  if (api.Recognize(nullptr) != 0) return {};
+  if (!line.read_inverted_too) (void)api.SetVariable(kReadInvertedToo, "0");
+  const bool recognized = api.Recognize(nullptr) == 0;
+  if (!line.read_inverted_too) (void)api.SetVariable(kReadInvertedToo, "1");
+  if (!recognized) return {};
   return read_lines(api, line.left, line.top);
 }
 

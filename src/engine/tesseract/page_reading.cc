@@ -229,6 +229,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   if (band) {
     reading.one_line = true;
     lines.push_back(crop_line(page.image.get(), *band));
+    lines.back().read_inverted_too = finding.read_inverted_too;
     if (!lines.back().image) lines.clear();
   } else {
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);

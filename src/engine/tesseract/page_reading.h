@@ -83,6 +83,9 @@ struct LineFinding {
   // false the page is read no further, and the reading comes back cut
   // short, holding those lines only. Empty: every line is read.
   std::function<bool(const PageReading& sample)> go_on;
+  // Whether an image of one line, read unsurely, is read inverted too
+  // (LineImage::read_inverted_too).
+  bool read_inverted_too = true;
 };
 
 // The longest lines of a page that go_on is shown, and the fewest lines a

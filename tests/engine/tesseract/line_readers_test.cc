@@ -114,6 +114,25 @@ TEST(LineReaders, AHelperThatFailsToLoadLeavesTheLinesToTheOthers) {
   EXPECT_EQ(read[5], "jumps over 13 lazy dogs|");
 }
 
+TEST(LineReaders, ReadALineInvertedTooOnlyWhereAsked) {
+  // Light on dark and not inverted by its crop, a line reads only through
+  // the recognizer's own inverted second try.
+  const auto primary = english_recognizer();
+  ASSERT_TRUE(primary);
+  LineReaders readers(*primary, {});
+  std::vector<LineImage> lines;
+  for (const bool inverted_too : {true, false}) {
+    LineImage line = std::move(english_lines()[1]);
+    pixInvert(line.image.get(), line.image.get());
+    line.read_inverted_too = inverted_too;
+    lines.push_back(std::move(line));
+  }
+  const auto read = texts(readers.read(lines, 300));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], "jumps over 13 lazy dogs|");
+  EXPECT_NE(read[1], read[0]);
+}
+
 int this_thread_nice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
 class SharedOutPageTest : public testing::PlatformLeakCheck {
