@@ -48,6 +48,20 @@ constexpr l_int32 kMinDarkGroundInTiles = 4;
 // is what lies above this.
 constexpr l_int32 kLightestInkOnInvertedGround = 140;
 
+// Whether grey (8 bits a pixel) holds two shades or fewer: a bilevel
+// page, which has no shading to even out, only its print and its ground.
+bool of_two_shades(Pix* grey) {
+  const NumaHandle histogram(pixGetGrayHistogram(grey, 1));
+  if (!histogram) return false;
+  int shades = 0;
+  for (l_int32 level = 0; level < numaGetCount(histogram.get()); ++level) {
+    l_float32 count = 0;
+    numaGetFValue(histogram.get(), level, &count);
+    if (count > 0 && ++shades > 2) return false;
+  }
+  return true;
+}
+
 // The largest difference between the shades of two neighbouring tiles of
 // ground (8 bits a pixel).
 l_int32 largest_step(Pix* ground) {
@@ -125,7 +139,7 @@ PixHandle evened_ground(Pix* page) {
   const PixHandle looked_at(sampled ? pixScaleByIntSampling(page, kSampling) : pixClone(page));
   if (!looked_at) return nullptr;
   const PixHandle grey = grey_of(looked_at.get());
-  if (!grey) return nullptr;
+  if (!grey || of_two_shades(grey.get())) return nullptr;
   // On a dark ground the light print is what lies above kLightestInk.
   const PixHandle dark(pixThresholdToBinary(grey.get(), kLightestInk));
   if (!dark || mostly_set(dark.get())) return nullptr;
