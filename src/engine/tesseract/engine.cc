@@ -75,9 +75,15 @@ constexpr double kDoubtfulLineShare = 8.0 / 7;
 // characters) before helpers read it too. A helper loads while the page's
 // lines are found, and three or four lines to share pay for it: a
 // screenshot's ten lines (380 pieces) read in 0.50 s instead of 0.63.
+// Words of Devanagari and Bengali hang from their headlines, and Arabic
+// letters join: there a piece of ink is a word or a few letters, and five
+// lines of 250 to 300 characters came to 41 to 120 pieces. Such a page
+// has work enough when its words come to this many heights of a word
+// (text_size.h); Latin text of 150 pieces comes to some 100.
 constexpr int kMaxRecognizers = PELLORA_MAX_PAGE_THREADS;
 static_assert(kMaxRecognizers >= 1);
 constexpr std::size_t kMinPiecesForHelpers = 150;
+constexpr double kMinLengthForHelpers = 80;
 // An idle core counts when it stood idle three quarters of the time.
 constexpr double kSpareCoreRounding = 0.25;
 
@@ -641,7 +647,10 @@ class TesseractEngine final : public TextEngine {
   // started, while it read its request and page) or read its last page, up
   // to the cores the process may use.
   static int helpers_for(const PreparedPage& prepared, const SpareCoreMeter& spare_cores) {
-    if (prepared.text_pieces < kMinPiecesForHelpers) return 0;
+    if (prepared.text_pieces < kMinPiecesForHelpers &&
+        prepared.text_length < kMinLengthForHelpers) {
+      return 0;
+    }
     const int usable = system::page_threads() - 1;
     if (usable <= 0) return 0;
     const std::optional<double> spare = spare_cores.spare_cores();

@@ -243,9 +243,16 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   std::optional<double> text_height;
   if (height) text_height = *height * scale;
   const int resolution = resolution_for(text_height, declared_ppi, scale);
-  return PreparedPage{std::move(page), std::move(binary), prepared_frame,
-                      resolution,      text_height,       text ? text->pieces : 0,
-                      upright_by_ink,  turned_across,     lines_across};
+  return PreparedPage{std::move(page),
+                      std::move(binary),
+                      prepared_frame,
+                      resolution,
+                      text_height,
+                      text ? text->pieces : 0,
+                      text ? text->length : 0,
+                      upright_by_ink,
+                      turned_across,
+                      lines_across};
 }
 
 }  // namespace pellora::apple

@@ -49,8 +49,10 @@ struct PreparedPage {
   int resolution = 0;
   // The typical height of the words in image's pixels, when known.
   std::optional<double> text_height;
-  // The pieces of ink of a character's size on the page (text_size.h).
+  // The pieces of ink of a character's size on the page, and how long its
+  // words come to in heights of a word (text_size.h).
   std::size_t text_pieces = 0;
+  double text_length = 0;
   // Whether the page's ink told which way up its text is
   // (ink_orientation.h); the page was then turned upright (frame says
   // how).

@@ -129,12 +129,19 @@ std::optional<int> median_height_without_marks(std::vector<PixelBox> clusters) {
   return median_height(words);
 }
 
+// The size of text of words whose typical height is height.
+TextSize size_of(const Words& words, int height) {
+  double widths = 0;
+  for (const PixelBox& word : words.clusters) widths += word.right - word.left;
+  return {static_cast<double>(height), words.pieces, height > 0 ? widths / height : 0};
+}
+
 // measure_text at the resolution of binary.
 std::optional<TextSize> measure_text_at(Pix* binary, std::optional<int> line_rows) {
   const std::optional<Words> words = words_of(binary, line_rows);
   if (!words) return std::nullopt;
   const int typical = median_height(words->clusters);
-  const TextSize measured{static_cast<double>(typical), words->pieces};
+  const TextSize measured = size_of(*words, typical);
   // Print made of dots, or so faint that its strokes break, falls apart
   // into scraps: the dots of a diagonal stroke, a letter's top row, single
   // dots. The scraps are many but narrow, the words whole few but wide, so
@@ -153,7 +160,7 @@ std::optional<TextSize> measure_text_at(Pix* binary, std::optional<int> line_row
   const std::optional<Words> whole = words_of(bridged.get(), line_rows);
   if (whole) {
     const int height = median_height(whole->clusters);
-    if (4 * height >= 3 * by_width) return TextSize{static_cast<double>(height), words->pieces};
+    if (4 * height >= 3 * by_width) return size_of(*words, height);
   }
   // Closing the gaps also joins lines set close, and what is left to
   // measure is what stood apart before: the marks over and under the
@@ -162,7 +169,7 @@ std::optional<TextSize> measure_text_at(Pix* binary, std::optional<int> line_row
   // are measured without them.
   const std::optional<int> unmarked = median_height_without_marks(words->clusters);
   if (!unmarked || 4 * *unmarked < 3 * by_width) return measured;
-  return TextSize{static_cast<double>(*unmarked), words->pieces};
+  return size_of(*words, *unmarked);
 }
 
 }  // namespace

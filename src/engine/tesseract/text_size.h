@@ -21,6 +21,10 @@ struct TextSize {
   // or strokes of CJK characters. What a reading of the page should come
   // near in characters.
   std::size_t pieces = 0;
+  // How long the page's words come to, their widths summed, in heights of
+  // a word: what the recognizer's time grows with, whatever the script (a
+  // word of Arabic or Devanagari is one piece of ink, or a few).
+  double length = 0;
 };
 
 // The size of the text on binary (1 bit a pixel, ink set). On a page,

@@ -46,6 +46,35 @@ TEST(TextSize, MeasuresWordsNotLettersAndCountsTheLetters) {
   EXPECT_FALSE(measure_text(blank_page(600, 300).get()).has_value()) << "no ink, no size";
 }
 
+TEST(TextSize, MeasuresHowLongTheWordsComeToHoweverManyPiecesTheyAre) {
+  // Three lines of two words, of 5 and 4 letters (52 and 41 pixels wide,
+  // 20 tall): their letters apart, or joined by a headline, as Devanagari
+  // hangs its letters, which makes each word one piece.
+  const struct {
+    const char* name;
+    bool headline;
+    std::size_t pieces;
+  } cases[] = {{"letters apart", false, 27}, {"letters under a headline", true, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixHandle page = blank_page(600, 300);
+    for (int line = 0; line < 3; ++line) {
+      const int top = 20 + 60 * line;
+      word(page.get(), 20, top, 5, 20);
+      word(page.get(), 100, top, 4, 20);
+      if (c.headline) {
+        ink(page.get(), {20, top, 72, top + 3});
+        ink(page.get(), {100, top, 141, top + 3});
+      }
+    }
+    const auto size = measure_text(page.get());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->height, 20);
+    EXPECT_EQ(size->pieces, c.pieces);
+    EXPECT_DOUBLE_EQ(size->length, 3 * (52 + 41) / 20.0);
+  }
+}
+
 // A letter of dot-matrix print, 16 pixels wide and 28 tall, as it
 // thresholds: a letter of upright strokes, whose dots run together, is one
 // piece; a letter of one diagonal stroke falls apart into its five dots,
