@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "engine/tesseract/page_reading.h"
 #include "engine/tesseract/reading_beside.h"
 #include "engine/tesseract/result_lines.h"
+#include "engine/tesseract/single_line.h"
 #include "engine/tesseract/spare_cores.h"
 #include "engine/tesseract/tesseract_threads.h"
 #include "model/vision_language.h"
@@ -68,6 +70,10 @@ constexpr double kUpsideDownShare = 0.5;
 // nothing, often. Lines of 7 to 11 points at 75 and 100 dpi read upright
 // at anything from nothing to 0.97, and upside down at 0.60 or less.
 constexpr double kDoubtfulLineShare = 8.0 / 7;
+// Of 431 images of one line in the fourteen languages, 223 had words under
+// this many pixels tall, and 102 of them read below kDoubtfulLineConfidence;
+// of the 208 others, one.
+constexpr double kSmallPrintHeight = 20;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -110,6 +116,17 @@ void prepare_process_for_tesseract() {
     // its own channel, independent of Tesseract's debug_file.
     setMsgSeverity(L_SEVERITY_NONE);
     leptSetStderrHandler(discard_message);
+    // Two settings every recognizer of the process shares, made before
+    // any loads, so that recognizers may load side by side from the
+    // first: Tesseract's messages go to its debug file, so that nothing
+    // reaches standard error while one loads; and every row of text is
+    // taken for proportional text, since testing each row for fixed-pitch
+    // text took a sixth of the layout analysis and some of every line's
+    // reading, for character cells that the LSTM recognizer does not read
+    // by (on the measuring pages it changed one word's box).
+    tesseract::TessBaseAPI settings;
+    (void)settings.SetVariable("debug_file", "/dev/null");
+    (void)settings.SetVariable("textord_all_prop", "1");
     return true;
   }();
   (void)prepared;
@@ -254,8 +271,9 @@ class TesseractEngine final : public TextEngine {
   }
 
   // A new recognizer loaded with these languages, or null when the data
-  // does not load. Safe to call on a helper thread while the engine's own
-  // recognizer works: it sets no setting shared between recognizers.
+  // does not load. Safe to call on a thread of its own while other
+  // recognizers load or work, once prepare_process_for_tesseract has run:
+  // it sets no setting shared between recognizers.
   [[nodiscard]] std::unique_ptr<tesseract::TessBaseAPI> load_recognizer(
       const std::string& codes) const {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -266,28 +284,13 @@ class TesseractEngine final : public TextEngine {
     return api;
   }
 
-  // The engine's own recognizer, loaded with these languages, or null when
-  // the data does not load. Two settings shared by every recognizer of the
-  // process are made here, before the first loads, while no other
-  // recognizer loads or works: Tesseract's messages go to its debug file,
-  // so that nothing reaches standard error while this one or any later one
-  // loads; and every row of text is taken for proportional text, since
-  // testing each row for fixed-pitch text took a sixth of the layout
-  // analysis and some of every line's reading, for character cells that
-  // the LSTM recognizer does not read by (on the measuring pages it
-  // changed one word's box).
+  // The engine's own recognizer, as load_recognizer loads it, and how long
+  // that took kept (load_seconds_).
   [[nodiscard]] std::unique_ptr<tesseract::TessBaseAPI> load_first_recognizer(
       const std::string& codes) const {
     const auto started = std::chrono::steady_clock::now();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    (void)api->SetVariable("debug_file", "/dev/null");
-    const std::vector<std::string> names{"debug_file", "textord_all_prop"};
-    const std::vector<std::string> values{"/dev/null", "1"};
-    if (api->Init(data_folder_.c_str(), codes.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                  &names, &values, false) != 0) {
-      return nullptr;
-    }
-    load_seconds_ = seconds_since(started);
+    auto api = load_recognizer(codes);
+    if (api) load_seconds_ = seconds_since(started);
     return api;
   }
 
@@ -362,6 +365,21 @@ class TesseractEngine final : public TextEngine {
     LineFinding finding;
     if (detector_files_) finding.detector = [this] { return detector(); };
     finding.right_to_left = right_to_left(*codes);
+    // An engine of fixed recognizers reads beside with two or more, however
+    // long its recognizer took to load.
+    const bool core_spare =
+        fixed_recognizers_ > 0 ? fixed_recognizers_ > 1 : core_to_spare(spare_cores_);
+    // An image of one line that reads doubtfully is read again as it is
+    // (below). Of small print it reads so as often as not, and where a
+    // core is spare it is read as it is from the start, beside its
+    // prepared crop (reading_beside.h), its recognizer loading meanwhile.
+    std::optional<ReadingBeside> beside;
+    if (core_spare && is_line_of_small_print(*prepared)) {
+      auto input = as_it_is(image, properties, prepared->frame.quarter_turns());
+      if (!input) return failure(std::move(input.error()));
+      beside.emplace([this, codes = *codes] { return load_recognizer(codes); },
+                     std::move(input->image), input->frame, input->resolution);
+    }
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
@@ -369,10 +387,6 @@ class TesseractEngine final : public TextEngine {
     LineReaders readers(recognizer, [this, codes = *codes] { return load_recognizer(codes); });
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
                                                  : helpers_for(*prepared, spare_cores_));
-    // An engine of fixed recognizers reads beside with two or more, however
-    // long its recognizer took to load.
-    const bool core_spare =
-        fixed_recognizers_ > 0 ? fixed_recognizers_ > 1 : core_to_spare(spare_cores_);
     spare_cores_ = SpareCoreMeter();
     readings_ = 1;
     doubted_turn_ = false;
@@ -461,8 +475,7 @@ class TesseractEngine final : public TextEngine {
     // loads in less time than the first reading took (the other way up
     // takes about as long), not where the language data loads slower than
     // a line reads (Chinese, Japanese).
-    std::optional<ReadingBeside> beside;
-    if (other_turns && reading.one_line && core_spare &&
+    if (!beside && other_turns && reading.one_line && core_spare &&
         (fixed_recognizers_ > 1 || load_seconds_ < first_reading_seconds) &&
         reading.mean_confidence() < kDoubtfulLineConfidence) {
       auto input = as_it_is(image, properties, reading.frame.quarter_turns());
@@ -658,11 +671,25 @@ class TesseractEngine final : public TextEngine {
     return std::min(usable, static_cast<int>(*spare + kSpareCoreRounding));
   }
 
-  // Whether a core beside the caller's stands spare.
+  // Whether prepared is an image of one line (single_line.h) whose words
+  // are under kSmallPrintHeight pixels tall as it came.
+  static bool is_line_of_small_print(const PreparedPage& prepared) {
+    if (!prepared.text_height || !single_line_band(prepared.binary.get())) return false;
+    return *prepared.text_height < kSmallPrintHeight * prepared.frame.scale();
+  }
+
+  // Whether a core beside the caller's stands spare; where the meter has
+  // not measured long enough to tell (a small image, prepared within a
+  // few milliseconds of the engine's start), whether the machine's load
+  // over the last minute left one.
   static bool core_to_spare(const SpareCoreMeter& spare_cores) {
     if (system::page_threads() < 2) return false;
-    const std::optional<double> spare = spare_cores.spare_cores();
-    return spare && *spare + kSpareCoreRounding >= 1;
+    if (const std::optional<double> spare = spare_cores.spare_cores()) {
+      return *spare + kSpareCoreRounding >= 1;
+    }
+    const std::optional<double> load = recent_load();
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return load && online > 0 && *load + 1 + kSpareCoreRounding <= static_cast<double>(online);
   }
 
   // Whether what was read of a page, or (share below 1) of its longest

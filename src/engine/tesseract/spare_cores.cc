@@ -85,6 +85,16 @@ SpareCoreMeter::SpareCoreMeter() noexcept
       lower_thread_seconds_(lower_thread_seconds()),
       wall_seconds_(seconds_on(CLOCK_MONOTONIC)) {}
 
+std::optional<double> recent_load() noexcept {
+  std::FILE* loadavg = std::fopen("/proc/loadavg", "r");
+  if (loadavg == nullptr) return std::nullopt;
+  double load = 0;
+  const int read = std::fscanf(loadavg, "%lf", &load);
+  std::fclose(loadavg);
+  if (read != 1 || load < 0) return std::nullopt;
+  return load;
+}
+
 std::optional<SpareCoreMeter::Ticks> SpareCoreMeter::read_ticks() noexcept {
   std::FILE* stat = std::fopen("/proc/stat", "r");
   if (stat == nullptr) return std::nullopt;

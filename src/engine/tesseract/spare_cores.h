@@ -48,6 +48,12 @@ struct CoreUse {
 // /proc cannot be read.
 [[nodiscard]] double lower_thread_seconds() noexcept;
 
+// The machine's load over the last minute (/proc/loadavg's first
+// figure): the threads running or ready to, on average; nothing when it
+// cannot be read. For a page that cannot wait for a SpareCoreMeter to
+// tell.
+[[nodiscard]] std::optional<double> recent_load() noexcept;
+
 // The cores other processes left since the meter was made.
 class SpareCoreMeter {
  public:

@@ -34,6 +34,12 @@ TEST(SpareCores, CountsTheIdleCoresBetweenNoneAndAll) {
   EXPECT_LE(*idle, static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
+TEST(SpareCores, TellsTheMachinesLoadOverTheLastMinute) {
+  const std::optional<double> load = recent_load();
+  ASSERT_TRUE(load.has_value());
+  EXPECT_GE(*load, 0.0);
+}
+
 TEST(SpareCores, CountsLowerPriorityWorkAsSpareButOwnThreadsOnce) {
   struct Case {
     const char* name;
