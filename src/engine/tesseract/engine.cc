@@ -369,22 +369,32 @@ class TesseractEngine final : public TextEngine {
     // long its recognizer took to load.
     const bool core_spare =
         fixed_recognizers_ > 0 ? fixed_recognizers_ > 1 : core_to_spare(spare_cores_);
+    // Loads each recognizer beside the engine's own: the line readers'
+    // helpers and the one reading an image of one line as it is.
+    const RecognizerLoader load_another = [this, codes = *codes] { return load_recognizer(codes); };
+    // The image of one line as it is, turned clockwise by quarter_turns,
+    // read on a spare core (reading_beside.h).
+    std::optional<ReadingBeside> beside;
+    const auto read_beside = [&](int quarter_turns) -> std::expected<void, std::string> {
+      auto input = as_it_is(image, properties, quarter_turns);
+      if (!input) return std::unexpected(std::move(input.error()));
+      beside.emplace(load_another, std::move(input->image), input->frame, input->resolution);
+      return {};
+    };
     // An image of one line that reads doubtfully is read again as it is
     // (below). Of small print it reads so as often as not, and where a
     // core is spare it is read as it is from the start, beside its
-    // prepared crop (reading_beside.h), its recognizer loading meanwhile.
-    std::optional<ReadingBeside> beside;
+    // prepared crop, its recognizer loading meanwhile.
     if (core_spare && is_line_of_small_print(*prepared)) {
-      auto input = as_it_is(image, properties, prepared->frame.quarter_turns());
-      if (!input) return failure(std::move(input.error()));
-      beside.emplace([this, codes = *codes] { return load_recognizer(codes); },
-                     std::move(input->image), input->frame, input->resolution);
+      if (auto started = read_beside(prepared->frame.quarter_turns()); !started) {
+        return failure(std::move(started.error()));
+      }
     }
     auto api = recognizer_for(*codes);
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
 
-    LineReaders readers(recognizer, [this, codes = *codes] { return load_recognizer(codes); });
+    LineReaders readers(recognizer, load_another);
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
                                                  : helpers_for(*prepared, spare_cores_));
     spare_cores_ = SpareCoreMeter();
@@ -471,17 +481,16 @@ class TesseractEngine final : public TextEngine {
     // An image of one line read doubtfully is read again as it is below,
     // turned as the reading kept. Where it is to be read the other way up
     // too, which is seldom kept, it is read as it is meanwhile on a spare
-    // core (reading_beside.h), by a recognizer of its own: where that
-    // loads in less time than the first reading took (the other way up
-    // takes about as long), not where the language data loads slower than
-    // a line reads (Chinese, Japanese).
+    // core, by a recognizer of its own: where that loads in less time than
+    // the first reading took (the other way up takes about as long), not
+    // where the language data loads slower than a line reads (Chinese,
+    // Japanese).
     if (!beside && other_turns && reading.one_line && core_spare &&
         (fixed_recognizers_ > 1 || load_seconds_ < first_reading_seconds) &&
         reading.mean_confidence() < kDoubtfulLineConfidence) {
-      auto input = as_it_is(image, properties, reading.frame.quarter_turns());
-      if (!input) return failure(std::move(input.error()));
-      beside.emplace([this, codes = *codes] { return load_recognizer(codes); },
-                     std::move(input->image), input->frame, input->resolution);
+      if (auto started = read_beside(reading.frame.quarter_turns()); !started) {
+        return failure(std::move(started.error()));
+      }
     }
     if (other_turns) {
       // A reading cut short after its sample is no reading of the page.

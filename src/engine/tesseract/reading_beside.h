@@ -1,14 +1,13 @@
 // An image of one line read as it is (read_as_one_line) on a core of its
-// own, while the caller reads the line's prepared crop the other way up.
+// own, while the caller reads the line's prepared crop, either way up.
 //
 // An image of one line whose prepared crop reads doubtfully is read the
 // other way up, and again as it is: one after the other, the three
 // readings took a small line more than twice the time of the command
-// line's one. Once the first has read doubtfully both others are wanted,
-// and side by side they take the time of the longer, where the second
-// recognizer loads in less. What is read does not depend on where: a
-// recognizer of its own, loaded with the same languages, reads the line
-// as the caller's would.
+// line's one. Side by side they take the time of the longest, where the
+// second recognizer loads in less. What is read does not depend on
+// where: a recognizer of its own, loaded with the same languages, reads
+// the line as the caller's would.
 #pragma once
 
 #include <future>

@@ -51,15 +51,8 @@ constexpr l_int32 kLightestInkOnInvertedGround = 140;
 // Whether grey (8 bits a pixel) holds two shades or fewer: a bilevel
 // page, which has no shading to even out, only its print and its ground.
 bool of_two_shades(Pix* grey) {
-  const NumaHandle histogram(pixGetGrayHistogram(grey, 1));
-  if (!histogram) return false;
-  int shades = 0;
-  for (l_int32 level = 0; level < numaGetCount(histogram.get()); ++level) {
-    l_float32 count = 0;
-    numaGetFValue(histogram.get(), level, &count);
-    if (count > 0 && ++shades > 2) return false;
-  }
-  return true;
+  l_int32 shades = 0;
+  return pixNumColors(grey, 1, &shades) == 0 && shades <= 2;
 }
 
 // The largest difference between the shades of two neighbouring tiles of
