@@ -4,11 +4,36 @@
 #include <cmath>
 
 namespace pellora::apple {
+namespace {
+
+// The run lengths counted in a byte stop at this.
+constexpr int kMaxCountedRun = 255;
+
+// The ink of binary on runs at least length pixels long in direction
+// (L_HORIZONTAL_RUNS or L_VERTICAL_RUNS): what an opening by a line of
+// length pixels keeps. Told by each pixel's run length, the work does not
+// grow with length, as an opening's does (one pass over the page for each
+// pixel of the line: 240 for the rules of a page of 40-pixel text).
+PixHandle runs_at_least(Pix* binary, int length, int direction) {
+  if (length > kMaxCountedRun) {
+    return direction == L_HORIZONTAL_RUNS ? PixHandle(pixOpenBrick(nullptr, binary, length, 1))
+                                          : PixHandle(pixOpenBrick(nullptr, binary, 1, length));
+  }
+  const PixHandle lengths(pixRunlengthTransform(binary, 1, direction, 8));
+  if (!lengths) return nullptr;
+  // Set where the run is shorter (the ground's 0 included), then turned.
+  PixHandle runs(pixThresholdToBinary(lengths.get(), length));
+  if (!runs) return nullptr;
+  pixInvert(runs.get(), runs.get());
+  return runs;
+}
+
+}  // namespace
 
 PixHandle ruled_lines(Pix* binary, double text_height) {
   const int length = std::max(20, static_cast<int>(std::lround(3 * text_height)));
-  const PixHandle runs_across(pixOpenBrick(nullptr, binary, length, 1));
-  const PixHandle runs_down(pixOpenBrick(nullptr, binary, 1, length));
+  const PixHandle runs_across = runs_at_least(binary, length, L_HORIZONTAL_RUNS);
+  const PixHandle runs_down = runs_at_least(binary, length, L_VERTICAL_RUNS);
   if (!runs_across || !runs_down) return nullptr;
   // Rules are thin: a shaded area or a bar is all runs, and the strokes of
   // a heading's large letters are runs too.

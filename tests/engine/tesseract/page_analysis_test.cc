@@ -144,6 +144,39 @@ TEST(RuledLines, FindsThinLongRunsButNotTextOrFilledAreas) {
   EXPECT_FALSE(set(300, 150)) << "inside the shaded area";
 }
 
+TEST(RuledLines, AreRunsAtLeastThreeWordsLongHoweverLong) {
+  // Runs across and down, a pixel either side of the shortest a rule may
+  // be (three words' height), and far longer than that; for large print
+  // too, whose rules are longer than the 255 pixels a run's length is
+  // counted to in a byte.
+  const struct {
+    const char* name;
+    double text_height;
+    int length;
+    bool rule;
+  } cases[] = {
+      {"one short", 20, 59, false},
+      {"just long enough", 20, 60, true},
+      {"long", 20, 300, true},
+      {"large print, one short", 90, 269, false},
+      {"large print, long enough", 90, 270, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixHandle page = blank_page(400, 400);
+    ink(page.get(), {20, 10, 20 + c.length, 12});  // across
+    ink(page.get(), {10, 20, 12, 20 + c.length});  // down
+    const PixHandle rules = ruled_lines(page.get(), c.text_height);
+    ASSERT_TRUE(rules);
+    l_uint32 across = 0;
+    l_uint32 down = 0;
+    pixGetPixel(rules.get(), 20 + c.length / 2, 11, &across);
+    pixGetPixel(rules.get(), 11, 20 + c.length / 2, &down);
+    EXPECT_EQ(across != 0, c.rule);
+    EXPECT_EQ(down != 0, c.rule);
+  }
+}
+
 TEST(LeftoverText, GathersUncoveredTextIntoRowsWithoutItsRules) {
   const PixHandle page = blank_page(800, 300);
   word(page.get(), 20, 20, 6, 20);     // read: covered
