@@ -8,23 +8,47 @@ namespace {
 
 // The run lengths counted in a byte stop at this.
 constexpr int kMaxCountedRun = 255;
+// Rows (for runs across) or columns (for runs down) whose run lengths are
+// counted at once: a byte a pixel for the whole page would be a quarter of
+// its raster more at the peak.
+constexpr int kStripPixels = 256;
 
 // The ink of binary on runs at least length pixels long in direction
 // (L_HORIZONTAL_RUNS or L_VERTICAL_RUNS): what an opening by a line of
 // length pixels keeps. Told by each pixel's run length, the work does not
 // grow with length, as an opening's does (one pass over the page for each
-// pixel of the line: 240 for the rules of a page of 40-pixel text).
+// pixel of the line: 240 for the rules of a page of 40-pixel text). A run
+// lies within one strip of rows across it or columns along it, so the
+// lengths are counted strip by strip.
 PixHandle runs_at_least(Pix* binary, int length, int direction) {
+  const bool across = direction == L_HORIZONTAL_RUNS;
   if (length > kMaxCountedRun) {
-    return direction == L_HORIZONTAL_RUNS ? PixHandle(pixOpenBrick(nullptr, binary, length, 1))
-                                          : PixHandle(pixOpenBrick(nullptr, binary, 1, length));
+    return PixHandle(across ? pixOpenBrick(nullptr, binary, length, 1)
+                            : pixOpenBrick(nullptr, binary, 1, length));
   }
-  const PixHandle lengths(pixRunlengthTransform(binary, 1, direction, 8));
-  if (!lengths) return nullptr;
-  // Set where the run is shorter (the ground's 0 included), then turned.
-  PixHandle runs(pixThresholdToBinary(lengths.get(), length));
+  const int width = pixGetWidth(binary);
+  const int height = pixGetHeight(binary);
+  PixHandle runs(pixCreate(width, height, 1));
   if (!runs) return nullptr;
-  pixInvert(runs.get(), runs.get());
+  const int extent = across ? height : width;
+  for (int start = 0; start < extent; start += kStripPixels) {
+    const int size = std::min(kStripPixels, extent - start);
+    const int left = across ? 0 : start;
+    const int top = across ? start : 0;
+    const int strip_width = across ? width : size;
+    const int strip_height = across ? size : height;
+    const BoxHandle box(boxCreate(left, top, strip_width, strip_height));
+    if (!box) return nullptr;
+    const PixHandle strip(pixClipRectangle(binary, box.get(), nullptr));
+    if (!strip) return nullptr;
+    const PixHandle lengths(pixRunlengthTransform(strip.get(), 1, direction, 8));
+    if (!lengths) return nullptr;
+    // Set where the run is shorter (the ground's 0 included), then turned.
+    const PixHandle long_runs(pixThresholdToBinary(lengths.get(), length));
+    if (!long_runs) return nullptr;
+    pixInvert(long_runs.get(), long_runs.get());
+    pixRasterop(runs.get(), left, top, strip_width, strip_height, PIX_SRC, long_runs.get(), 0, 0);
+  }
   return runs;
 }
 

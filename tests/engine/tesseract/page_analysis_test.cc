@@ -148,7 +148,8 @@ TEST(RuledLines, AreRunsAtLeastThreeWordsLongHoweverLong) {
   // Runs across and down, a pixel either side of the shortest a rule may
   // be (three words' height), and far longer than that; for large print
   // too, whose rules are longer than the 255 pixels a run's length is
-  // counted to in a byte.
+  // counted to in a byte. They lie on a page larger than the strips of
+  // rows and columns the runs are counted in, away from its first.
   const struct {
     const char* name;
     double text_height;
@@ -163,15 +164,15 @@ TEST(RuledLines, AreRunsAtLeastThreeWordsLongHoweverLong) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PixHandle page = blank_page(400, 400);
-    ink(page.get(), {20, 10, 20 + c.length, 12});  // across
-    ink(page.get(), {10, 20, 12, 20 + c.length});  // down
+    const PixHandle page = blank_page(700, 700);
+    ink(page.get(), {20, 300, 20 + c.length, 302});  // across
+    ink(page.get(), {300, 20, 302, 20 + c.length});  // down
     const PixHandle rules = ruled_lines(page.get(), c.text_height);
     ASSERT_TRUE(rules);
     l_uint32 across = 0;
     l_uint32 down = 0;
-    pixGetPixel(rules.get(), 20 + c.length / 2, 11, &across);
-    pixGetPixel(rules.get(), 11, 20 + c.length / 2, &down);
+    pixGetPixel(rules.get(), 20 + c.length / 2, 301, &across);
+    pixGetPixel(rules.get(), 301, 20 + c.length / 2, &down);
     EXPECT_EQ(across != 0, c.rule);
     EXPECT_EQ(down != 0, c.rule);
   }
