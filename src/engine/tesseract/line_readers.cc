@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <numeric>
@@ -115,21 +116,45 @@ class LineQueue {
   }
 
   // Reads lines with api until none is left before the queue's end (all of
-  // them, or up to stop_after) or a recognizer has failed, then lets go of
-  // api's last image.
+  // them, or up to stop_after) or a recognizer has failed; then, while
+  // other recognizers still read their last lines, the images second_look
+  // asked for; then lets go of api's last image.
   void work(tesseract::TessBaseAPI& api) noexcept {
     keep_tesseract_on_this_thread();
     try {
       for (std::size_t next; (next = next_.fetch_add(1)) < end_;) {
         const std::size_t i = order_[next];
         results_[i] = recognize_line(api, lines_[i], resolution_);
+        std::optional<LineImage> again;
+        if (second_look_) again = second_look_(lines_[i], results_[i]);
+        const std::lock_guard lock(waiting_mutex_);
+        if (again) waiting_.emplace_back(i, std::move(*again));
+        ++finished_;
+        waiting_changed_.notify_all();
       }
+      if (second_look_) read_while_others_read(api);
     } catch (...) {
-      const std::lock_guard lock(failure_mutex_);
-      if (!failure_) failure_ = std::current_exception();
-      next_ = lines_.size();
+      {
+        const std::lock_guard lock(failure_mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        next_ = lines_.size();
+      }
+      const std::lock_guard lock(waiting_mutex_);
+      failed_ = true;
+      waiting_changed_.notify_all();
     }
     api.Clear();
+  }
+
+  // From now on, each line once read is offered to second_look (called on
+  // the thread that read it, possibly on several at once), and the image
+  // it returns is read by a recognizer that runs out of lines while others
+  // still read theirs.
+  void look_again_with(SecondLook second_look) { second_look_ = std::move(second_look); }
+  // For line i, what the image second_look returned for it read; nothing
+  // where it was not read before every line was.
+  [[nodiscard]] std::vector<std::optional<std::vector<RecognizedLine>>> read_again() && {
+    return std::move(read_again_);
   }
 
   // Ends the queue after the first count lines it hands out.
@@ -157,10 +182,40 @@ class LineQueue {
   std::vector<std::vector<RecognizedLine>> results_;
   // The lines' indexes in the order they are taken.
   std::vector<std::size_t> order_;
+  // The images second_look asked for, read while others still read their
+  // last lines; each is taken at most once, and only before the last line
+  // is read: reading one after would hold up the page.
+  void read_while_others_read(tesseract::TessBaseAPI& api) {
+    std::unique_lock lock(waiting_mutex_);
+    for (;;) {
+      waiting_changed_.wait(lock,
+                            [this] { return !waiting_.empty() || finished_ >= end_ || failed_; });
+      if (waiting_.empty() || finished_ >= end_ || failed_) return;
+      auto [i, image] = std::move(waiting_.back());
+      waiting_.pop_back();
+      lock.unlock();
+      std::vector<RecognizedLine> read = recognize_line(api, image, resolution_);
+      lock.lock();
+      read_again_[i] = std::move(read);
+    }
+  }
+
   std::size_t end_ = lines_.size();
   std::atomic<std::size_t> next_{0};
   std::mutex failure_mutex_;
   std::exception_ptr failure_;
+  SecondLook second_look_;
+  // Guards what follows.
+  std::mutex waiting_mutex_;
+  std::condition_variable waiting_changed_;
+  // Lines read so far, the images second_look asked for and not yet taken
+  // (with their lines' indexes), what those taken read, and whether a
+  // recognizer has failed.
+  std::size_t finished_ = 0;
+  std::vector<std::pair<std::size_t, LineImage>> waiting_;
+  std::vector<std::optional<std::vector<RecognizedLine>>> read_again_ =
+      std::vector<std::optional<std::vector<RecognizedLine>>>(lines_.size());
+  bool failed_ = false;
 };
 
 LineReaders::LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader)
@@ -194,18 +249,34 @@ std::vector<std::vector<RecognizedLine>> LineReaders::read(std::span<const LineI
   return std::move(queue).results();
 }
 
-std::optional<std::vector<std::vector<RecognizedLine>>> LineReaders::read_unless(
+LinesRead LineReaders::read(std::span<const LineImage> lines, int resolution,
+                            SecondLook second_look) {
+  LineQueue queue(lines, resolution);
+  queue.look_again_with(std::move(second_look));
+  work_through(queue);
+  LinesRead read;
+  read.lines = std::move(queue).results();
+  read.again = std::move(queue).read_again();
+  return read;
+}
+
+std::optional<LinesRead> LineReaders::read_unless(
     std::span<const LineImage> lines, int resolution, std::size_t first,
-    const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on) {
+    const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on,
+    SecondLook second_look) {
   LineQueue queue(lines, resolution);
   queue.stop_after(first);
   work_through(queue);
   if (!queue.failed()) {
     if (!go_on(queue.read_so_far())) return std::nullopt;
+    if (second_look) queue.look_again_with(std::move(second_look));
     queue.go_on();
     work_through(queue);
   }
-  return std::move(queue).results();
+  LinesRead read;
+  read.lines = std::move(queue).results();
+  read.again = std::move(queue).read_again();
+  return read;
 }
 
 void LineReaders::work_through(LineQueue& queue) {

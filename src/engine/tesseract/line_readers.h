@@ -27,6 +27,23 @@ namespace pellora::apple {
 // fails.
 using RecognizerLoader = std::function<std::unique_ptr<tesseract::TessBaseAPI>()>;
 
+// Offered each line once it is read, with what it read (on the thread
+// that read it, possibly on several threads at once): another image to
+// read of it (its crop uncleaned, say), or nothing.
+using SecondLook = std::function<std::optional<LineImage>(const LineImage& line,
+                                                          const std::vector<RecognizedLine>& read)>;
+
+// What read returns where it was given a SecondLook.
+struct LinesRead {
+  // What line i reads as, in the page's pixels.
+  std::vector<std::vector<RecognizedLine>> lines;
+  // What the second look's image of line i reads as, where a recognizer
+  // that had run out of lines to read read it while another still read
+  // its last; nothing where it was not read so (nor asked for). Read after
+  // every line is, it would hold up the page.
+  std::vector<std::optional<std::vector<RecognizedLine>>> again;
+};
+
 class LineQueue;
 
 class LineReaders {
@@ -55,14 +72,21 @@ class LineReaders {
   // stopped.
   [[nodiscard]] std::vector<std::vector<RecognizedLine>> read(std::span<const LineImage> lines,
                                                               int resolution);
+  // As read, and each line offered to second_look once it is read; what
+  // it asks for is read where a recognizer would otherwise wait for
+  // another to finish (so only where more than one reads).
+  [[nodiscard]] LinesRead read(std::span<const LineImage> lines, int resolution,
+                               SecondLook second_look);
   // As read, but only the first lines taken (the longest) are read at
   // first; the rest are read when go_on, given what has been read (result
-  // i for line i, empty for a line not yet read), returns true. Nothing
-  // when it returns false. go_on is called on the calling thread, while no
-  // recognizer works, and not at all when a recognizer has failed.
-  [[nodiscard]] std::optional<std::vector<std::vector<RecognizedLine>>> read_unless(
+  // i for line i, empty for a line not yet read), returns true, and offered
+  // to second_look (where given) as they are. Nothing when it returns
+  // false. go_on is called on the calling thread, while no recognizer
+  // works, and not at all when a recognizer has failed.
+  [[nodiscard]] std::optional<LinesRead> read_unless(
       std::span<const LineImage> lines, int resolution, std::size_t first,
-      const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on);
+      const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on,
+      SecondLook second_look = {});
 
  private:
   // Reads the queue's lines with the primary and every helper until its

@@ -136,6 +136,8 @@ PageReading finished(PageReading reading, UprightPage& page, int resolution, Pix
     reading.ink = std::move(page.binary);
     reading.rules = std::move(rules);
     reading.resolution = resolution;
+  } else {
+    reading.read_uncleaned.clear();
   }
   return reading;
 }
@@ -268,7 +270,33 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     if (!detected) order = line_order(lines, finding.right_to_left);
     return {};
   };
-  std::optional<std::vector<std::vector<RecognizedLine>>> read;
+  // Where more than one recognizer reads, one that has run out of lines
+  // while another reads its last reads a doubtful cleaned crop again
+  // uncleaned meanwhile, as read_doubtful_lines_again reads it after the
+  // page; the page's rules, cut out of that crop, must be known by then.
+  const SecondLook uncleaned = [&page, &rules, &rules_found](
+                                   const LineImage& line,
+                                   const std::vector<RecognizedLine>& read_of_line)
+      -> std::optional<LineImage> {
+    if (!line.cleaned || rules.valid() || read_of_line.empty() ||
+        mean_confidence(read_of_line) >= kDoubtfulLineConfidence) {
+      return std::nullopt;
+    }
+    LineImage again =
+        cut_as_it_lies(page.image.get(), crop_on_page(line), line.box, rules_found.get());
+    if (!again.image) return std::nullopt;
+    return again;
+  };
+  const auto keep_read_uncleaned = [&reading](std::span<const LineImage> lines_read,
+                                              LinesRead& read_of_lines) {
+    for (std::size_t at = 0; at < read_of_lines.again.size(); ++at) {
+      if (!read_of_lines.again[at]) continue;
+      reading.read_uncleaned.emplace_back(
+          RecognizedLine::Crop{crop_on_page(lines_read[at]), lines_read[at].box},
+          std::move(*read_of_lines.again[at]));
+    }
+  };
+  std::optional<LinesRead> read;
   if (finding.go_on && lines.size() >= kMinLinesToSample) {
     // The sample is read before the detector is loaded or run: on a page
     // it finds turned, neither is wanted.
@@ -284,7 +312,8 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
                                  reading.lines.clear();
                                  looked = look_for_missed_lines();
                                  return looked.has_value();
-                               });
+                               },
+                               uncleaned);
     if (!looked) return std::unexpected(std::move(looked.error()));
     if (!read) {
       // The sample is all the reading holds; what the page's rules were
@@ -296,14 +325,17 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     if (auto looked = look_for_missed_lines(); !looked) {
       return std::unexpected(std::move(looked.error()));
     }
-    read = readers.read(lines, prepared.resolution);
+    read = readers.read(lines, prepared.resolution, uncleaned);
   }
+  keep_read_uncleaned(lines, *read);
   if (order.empty()) {
-    for (std::size_t at = 0; at < read->size(); ++at) {
-      append_read(reading.lines, std::move((*read)[at]), lines[at]);
+    for (std::size_t at = 0; at < read->lines.size(); ++at) {
+      append_read(reading.lines, std::move(read->lines[at]), lines[at]);
     }
   } else {
-    for (const std::size_t at : order) append_read(reading.lines, std::move((*read)[at]), lines[at]);
+    for (const std::size_t at : order) {
+      append_read(reading.lines, std::move(read->lines[at]), lines[at]);
+    }
   }
   if (detected) {
     Detection found = detection.get();
@@ -312,9 +344,10 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     const PixHandle ink = without_rules(page.binary.get(), rules_found.get());
     const std::vector<LineImage> missed =
         missed_lines(lines, found.boxes, page.image.get(), ink.get());
-    std::vector<std::vector<RecognizedLine>> missed_read = readers.read(missed, prepared.resolution);
-    for (std::size_t at = 0; at < missed_read.size(); ++at) {
-      append_read(reading.lines, std::move(missed_read[at]), missed[at]);
+    LinesRead missed_read = readers.read(missed, prepared.resolution, uncleaned);
+    keep_read_uncleaned(missed, missed_read);
+    for (std::size_t at = 0; at < missed_read.lines.size(); ++at) {
+      append_read(reading.lines, std::move(missed_read.lines[at]), missed[at]);
     }
     reading.lines = in_line_order(std::move(reading.lines), finding.right_to_left);
   }
@@ -343,10 +376,11 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   // its crop was cleaned, read again uncleaned, and kept if it reads as
   // surely then.
   std::vector<RecognizedLine> found;
-  std::vector<std::vector<RecognizedLine>> rows_read = readers.read(rows, prepared.resolution);
-  for (std::size_t at = 0; at < rows_read.size(); ++at) {
+  LinesRead rows_read = readers.read(rows, prepared.resolution, uncleaned);
+  keep_read_uncleaned(rows, rows_read);
+  for (std::size_t at = 0; at < rows_read.lines.size(); ++at) {
     std::vector<RecognizedLine> sure;
-    for (RecognizedLine& line : rows_read[at]) {
+    for (RecognizedLine& line : rows_read.lines[at]) {
       if (line.confidence >= kMinLeftoverConfidence) sure.push_back(std::move(line));
     }
     append_read(found, std::move(sure), rows[at], kMinLeftoverConfidence);
@@ -387,22 +421,36 @@ void read_doubtful_lines_again(LineReaders& readers, PageReading& reading) {
       return !line.text.empty() && mostly_holds(line.box, unread.box);
     });
   };
-  std::vector<LineImage> again;
+  // The crops read again, their first readings' confidence, and what they
+  // read again: some were read so while the page's lines were.
   std::vector<std::size_t> crop_of;
   std::vector<double> first;
+  std::vector<std::vector<RecognizedLine>> read;
+  std::vector<LineImage> again;
+  std::vector<std::size_t> read_now;
   for (std::size_t k = 0; k < crops.size(); ++k) {
     const double confidence = mean_confidence_at(reading, lines_of_crop[k]);
     if (confidence >= kDoubtfulLineConfidence) continue;
     const RecognizedLine& first_line = reading.lines[lines_of_crop[k].front()];
     if (first_line.text.empty() && read_over(first_line)) continue;
-    LineImage line =
-        cut_as_it_lies(reading.image.get(), crops[k].crop, crops[k].box, reading.rules.get());
-    if (!line.image) continue;
-    again.push_back(std::move(line));
+    const auto meanwhile = std::ranges::find_if(reading.read_uncleaned, [&](const auto& entry) {
+      return entry.first.crop == crops[k].crop && entry.first.box == crops[k].box;
+    });
+    if (meanwhile != reading.read_uncleaned.end()) {
+      read.push_back(meanwhile->second);
+    } else {
+      LineImage line =
+          cut_as_it_lies(reading.image.get(), crops[k].crop, crops[k].box, reading.rules.get());
+      if (!line.image) continue;
+      again.push_back(std::move(line));
+      read_now.push_back(read.size());
+      read.emplace_back();
+    }
     crop_of.push_back(k);
     first.push_back(confidence);
   }
-  std::vector<std::vector<RecognizedLine>> read = readers.read(again, reading.resolution);
+  std::vector<std::vector<RecognizedLine>> read_after = readers.read(again, reading.resolution);
+  for (std::size_t j = 0; j < read_now.size(); ++j) read[read_now[j]] = std::move(read_after[j]);
   // What takes the place of each line: nothing where it stays, the other
   // reading of its crop at its crop's first line, nothing left of the rest.
   std::vector<std::optional<std::vector<RecognizedLine>>> replaced(reading.lines.size());
@@ -432,6 +480,7 @@ void PageReading::let_go_of_page() noexcept {
   image.reset();
   ink.reset();
   rules.reset();
+  read_uncleaned.clear();
 }
 
 void PageReading::drop_unread_lines() {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/detector/text_detector.h"
@@ -33,6 +34,10 @@ struct PageReading {
   PixHandle ink{};
   PixHandle rules{};
   int resolution = 0;
+  // What doubtful cleaned crops (their places) read uncleaned, where that
+  // was read while the page's lines were, to spare read_doubtful_lines_again
+  // reading them after.
+  std::vector<std::pair<RecognizedLine::Crop, std::vector<RecognizedLine>>> read_uncleaned{};
   // Whether the image was read as the single line it is.
   bool one_line = false;
   // Whether the reading stopped after a sample of the page's lines, as

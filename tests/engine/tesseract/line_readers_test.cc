@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tesseract/engine.h"
@@ -100,7 +104,60 @@ TEST(LineReaders, ReadTheLongestLinesFirstAndTheRestOnlyWhenToldTo) {
     EXPECT_EQ(first, (std::vector<std::string>{"", alone[1], "", alone[3], "", ""}));
     const auto whole = readers.read_unless(lines, 300, 2, [](const auto&) { return true; });
     ASSERT_TRUE(whole.has_value());
-    EXPECT_EQ(texts(*whole), alone);
+    EXPECT_EQ(texts(whole->lines), alone);
+  }
+}
+
+TEST(LineReaders, ReadASecondLookWhileAnotherRecognizerReadsItsLastLine) {
+  // The fixture's longer line, and a word of the other; the word's second
+  // look (the whole of its line) is asked for. With a helper, the longer
+  // line's reader holds on once it has read its line, until the word's
+  // look has been asked for and the word's reader has had time to take
+  // it up: out of lines while another still reads, it reads that look
+  // meanwhile. Alone, the one recognizer has no other to wait for.
+  const auto primary = english_recognizer();
+  ASSERT_TRUE(primary);
+  const PixHandle page = testing::fixture_pix("tesseract_english.png");
+  std::vector<LineImage> lines;
+  lines.push_back(crop_line(page.get(), {30, 125, 620, 190}));
+  lines.push_back(crop_line(page.get(), {30, 35, 95, 100}));
+  const PixelBox word = lines[1].box;
+  for (const int helpers : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << helpers << " helpers");
+    LineReaders readers(*primary, [] { return english_recognizer(); });
+    readers.start_helpers(helpers);
+    (void)readers.read(lines, 300);  // the helper loaded
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool word_asked = false;
+    const SecondLook look = [&](const LineImage& line,
+                                const std::vector<RecognizedLine>&) -> std::optional<LineImage> {
+      if (line.box == word) {
+        {
+          const std::lock_guard lock(mutex);
+          word_asked = true;
+        }
+        asked.notify_all();
+        return crop_line(page.get(), {30, 35, 520, 100});
+      }
+      if (helpers > 0) {
+        std::unique_lock lock(mutex);
+        asked.wait_for(lock, std::chrono::seconds(10), [&] { return word_asked; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      return std::nullopt;
+    };
+    const LinesRead read = readers.read(lines, 300, look);
+    EXPECT_EQ(texts(read.lines), (std::vector<std::string>{"jumps over 13 lazy dogs|", "The|"}));
+    ASSERT_EQ(read.again.size(), 2u);
+    EXPECT_FALSE(read.again[0].has_value()) << "not asked for";
+    if (helpers == 0) {
+      EXPECT_FALSE(read.again[1].has_value()) << "read after every line, it would hold up the page";
+    } else {
+      ASSERT_TRUE(read.again[1].has_value());
+      EXPECT_EQ(texts({*read.again[1]}), (std::vector<std::string>{"The quick brown fox|"}));
+    }
   }
 }
 

@@ -116,5 +116,38 @@ TEST(PageReading, ReadsACleanedLineThatReadsDoubtfullyAgainAsItLies) {
   EXPECT_FALSE(reading.image) << "the page let go";
 }
 
+TEST(PageReading, TakesACropsReadingAgainWhereItWasReadWhileTheLinesWere) {
+  // A cleaned line that reads as nothing, and what its crop read
+  // uncleaned while the page's lines were read: that reading is the one
+  // weighed against the first, not a new one (it reads otherwise here,
+  // as another line of the page, to tell the two apart).
+  const auto recognizer = english_recognizer();
+  ASSERT_TRUE(recognizer);
+  const PixHandle page = testing::fixture_pix("tesseract_english.png");
+  ASSERT_TRUE(page);
+  const PixHandle ink(pixThresholdToBinary(page.get(), 128));
+  ASSERT_TRUE(ink);
+  LineReaders readers(*recognizer, [] { return english_recognizer(); });
+  const LineImage second = crop_line(page.get(), {30, 125, 620, 190});
+  const LineImage first = crop_line(page.get(), {30, 35, 520, 100});
+  const std::vector<std::vector<RecognizedLine>> other = readers.read({&first, 1}, 300);
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_FALSE(other[0].empty());
+
+  PageReading reading{{}, PageFrame(pixGetWidth(page.get()), pixGetHeight(page.get()))};
+  RecognizedLine unread;
+  unread.box = second.box;
+  unread.cleaned_crop = RecognizedLine::Crop{crop_on_page(second), second.box};
+  reading.lines.push_back(unread);
+  reading.image.reset(pixClone(page.get()));
+  reading.ink.reset(pixClone(ink.get()));
+  reading.resolution = 300;
+  reading.read_uncleaned.emplace_back(*unread.cleaned_crop, other[0]);
+  read_doubtful_lines_again(readers, reading);
+  ASSERT_EQ(reading.lines.size(), 1u);
+  EXPECT_EQ(reading.lines[0].text.text(), "The quick brown fox");
+  EXPECT_TRUE(reading.read_uncleaned.empty()) << "let go with the page";
+}
+
 }  // namespace
 }  // namespace pellora::apple
