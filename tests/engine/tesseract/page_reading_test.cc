@@ -67,13 +67,21 @@ std::unique_ptr<tesseract::TessBaseAPI> english_recognizer() {
   return api;
 }
 
-TEST(PageReading, ReadsACleanedLineThatReadsDoubtfullyAgainAsItLies) {
-  const auto recognizer = english_recognizer();
-  ASSERT_TRUE(recognizer);
+// The English fixture, its ink, and a recognizer to read it with.
+class ReadingAgainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(recognizer);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(ink);
+  }
+
+  const std::unique_ptr<tesseract::TessBaseAPI> recognizer = english_recognizer();
   const PixHandle page = testing::fixture_pix("tesseract_english.png");
-  ASSERT_TRUE(page);
-  const PixHandle ink(pixThresholdToBinary(page.get(), 128));
-  ASSERT_TRUE(ink);
+  const PixHandle ink{pixThresholdToBinary(page.get(), 128)};
+};
+
+TEST_F(ReadingAgainTest, ReadsACleanedLineThatReadsDoubtfullyAgainAsItLies) {
   // The ink as a faint print's thresholding may leave it: the letters of
   // the second line without their lower halves. Both lines are cleaned
   // with it; the first reads well so, the second as nonsense.
@@ -116,17 +124,11 @@ TEST(PageReading, ReadsACleanedLineThatReadsDoubtfullyAgainAsItLies) {
   EXPECT_FALSE(reading.image) << "the page let go";
 }
 
-TEST(PageReading, TakesACropsReadingAgainWhereItWasReadWhileTheLinesWere) {
+TEST_F(ReadingAgainTest, TakesACropsReadingAgainWhereItWasReadWhileTheLinesWere) {
   // A cleaned line that reads as nothing, and what its crop read
   // uncleaned while the page's lines were read: that reading is the one
   // weighed against the first, not a new one (it reads otherwise here,
   // as another line of the page, to tell the two apart).
-  const auto recognizer = english_recognizer();
-  ASSERT_TRUE(recognizer);
-  const PixHandle page = testing::fixture_pix("tesseract_english.png");
-  ASSERT_TRUE(page);
-  const PixHandle ink(pixThresholdToBinary(page.get(), 128));
-  ASSERT_TRUE(ink);
   LineReaders readers(*recognizer, [] { return english_recognizer(); });
   const LineImage second = crop_line(page.get(), {30, 125, 620, 190});
   const LineImage first = crop_line(page.get(), {30, 35, 520, 100});
