@@ -675,7 +675,12 @@ class TesseractEngine final : public TextEngine {
     }
     const int usable = system::page_threads() - 1;
     if (usable <= 0) return 0;
-    const std::optional<double> spare = spare_cores.spare_cores();
+    // Where the meter has not measured long enough to tell (a small page,
+    // prepared within tens of milliseconds of the engine's start: on two
+    // cores, /proc/stat counts 10 ticks in 50 ms), the machine's load over
+    // the last minute tells.
+    std::optional<double> spare = spare_cores.spare_cores();
+    if (!spare) spare = spare_cores_by_load();
     if (!spare) return 0;
     return std::min(usable, static_cast<int>(*spare + kSpareCoreRounding));
   }
@@ -696,9 +701,8 @@ class TesseractEngine final : public TextEngine {
     if (const std::optional<double> spare = spare_cores.spare_cores()) {
       return *spare + kSpareCoreRounding >= 1;
     }
-    const std::optional<double> load = recent_load();
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return load && online > 0 && *load + 1 + kSpareCoreRounding <= static_cast<double>(online);
+    const std::optional<double> by_load = spare_cores_by_load();
+    return by_load && *by_load >= kSpareCoreRounding;
   }
 
   // Whether what was read of a page, or (share below 1) of its longest

@@ -95,6 +95,13 @@ std::optional<double> recent_load() noexcept {
   return load;
 }
 
+std::optional<double> spare_cores_by_load() noexcept {
+  const std::optional<double> load = recent_load();
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  if (!load || online < 1) return std::nullopt;
+  return std::max(0.0, static_cast<double>(online) - 1 - *load);
+}
+
 std::optional<SpareCoreMeter::Ticks> SpareCoreMeter::read_ticks() noexcept {
   std::FILE* stat = std::fopen("/proc/stat", "r");
   if (stat == nullptr) return std::nullopt;

@@ -54,6 +54,11 @@ struct CoreUse {
 // tell.
 [[nodiscard]] std::optional<double> recent_load() noexcept;
 
+// The cores that the machine's load over the last minute (recent_load)
+// leaves beside the caller's thread: those online, less the load and the
+// caller's own; never below 0. Nothing when the load cannot be read.
+[[nodiscard]] std::optional<double> spare_cores_by_load() noexcept;
+
 // The cores other processes left since the meter was made.
 class SpareCoreMeter {
  public:

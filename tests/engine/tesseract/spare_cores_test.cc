@@ -38,6 +38,12 @@ TEST(SpareCores, TellsTheMachinesLoadOverTheLastMinute) {
   const std::optional<double> load = recent_load();
   ASSERT_TRUE(load.has_value());
   EXPECT_GE(*load, 0.0);
+  // What it leaves beside the caller: none of the caller's own core, and
+  // never fewer than none on a machine busier than its cores.
+  const std::optional<double> spare = spare_cores_by_load();
+  ASSERT_TRUE(spare.has_value());
+  EXPECT_GE(*spare, 0.0);
+  EXPECT_LE(*spare, static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN) - 1));
 }
 
 TEST(SpareCores, CountsLowerPriorityWorkAsSpareButOwnThreadsOnce) {
