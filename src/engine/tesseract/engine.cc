@@ -2,7 +2,6 @@
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>

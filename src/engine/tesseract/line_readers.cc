@@ -151,11 +151,6 @@ class LineQueue {
   // it returns is read by a recognizer that runs out of lines while others
   // still read theirs.
   void look_again_with(SecondLook second_look) { second_look_ = std::move(second_look); }
-  // For line i, what the image second_look returned for it read; nothing
-  // where it was not read before every line was.
-  [[nodiscard]] std::vector<std::optional<std::vector<RecognizedLine>>> read_again() && {
-    return std::move(read_again_);
-  }
 
   // Ends the queue after the first count lines it hands out.
   void stop_after(std::size_t count) noexcept { end_ = std::min(count, lines_.size()); }
@@ -175,13 +170,16 @@ class LineQueue {
     if (failure_) std::rethrow_exception(failure_);
     return std::move(results_);
   }
+  // The results, and for line i what the image second_look returned for
+  // it read (nothing where it was not read before every line was).
+  LinesRead lines_read() && {
+    LinesRead read;
+    read.lines = std::move(*this).results();
+    read.again = std::move(read_again_);
+    return read;
+  }
 
  private:
-  std::span<const LineImage> lines_;
-  int resolution_;
-  std::vector<std::vector<RecognizedLine>> results_;
-  // The lines' indexes in the order they are taken.
-  std::vector<std::size_t> order_;
   // The images second_look asked for, read while others still read their
   // last lines; each is taken at most once, and only before the last line
   // is read: reading one after would hold up the page.
@@ -200,6 +198,11 @@ class LineQueue {
     }
   }
 
+  std::span<const LineImage> lines_;
+  int resolution_;
+  std::vector<std::vector<RecognizedLine>> results_;
+  // The lines' indexes in the order they are taken.
+  std::vector<std::size_t> order_;
   std::size_t end_ = lines_.size();
   std::atomic<std::size_t> next_{0};
   std::mutex failure_mutex_;
@@ -254,10 +257,7 @@ LinesRead LineReaders::read(std::span<const LineImage> lines, int resolution,
   LineQueue queue(lines, resolution);
   queue.look_again_with(std::move(second_look));
   work_through(queue);
-  LinesRead read;
-  read.lines = std::move(queue).results();
-  read.again = std::move(queue).read_again();
-  return read;
+  return std::move(queue).lines_read();
 }
 
 std::optional<LinesRead> LineReaders::read_unless(
@@ -273,10 +273,7 @@ std::optional<LinesRead> LineReaders::read_unless(
     queue.go_on();
     work_through(queue);
   }
-  LinesRead read;
-  read.lines = std::move(queue).results();
-  read.again = std::move(queue).read_again();
-  return read;
+  return std::move(queue).lines_read();
 }
 
 void LineReaders::work_through(LineQueue& queue) {
