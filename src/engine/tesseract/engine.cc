@@ -69,6 +69,13 @@ constexpr double kUpsideDownShare = 0.5;
 // nothing, often. Lines of 7 to 11 points at 75 and 100 dpi read upright
 // at anything from nothing to 0.97, and upside down at 0.60 or less.
 constexpr double kDoubtfulLineShare = 8.0 / 7;
+// An image of one line of small print (kSmallPrintHeight) not in Han
+// characters is read the other way up below this share of that confidence
+// (0.65): of 144 such lines drawn in eleven languages, none read upside
+// down at 0.60 or more, and 19 read upright between 0.65 and 0.80, each
+// then read a third time for nothing. Han characters upside down read up
+// to 0.24 and keep kDoubtfulLineShare's margin.
+constexpr double kDoubtfulSmallLineShare = 0.65 / 0.70;
 // Of 431 images of one line in the fourteen languages, 223 had words under
 // this many pixels tall, and 102 of them read below kDoubtfulLineConfidence;
 // of the 208 others, one.
@@ -460,7 +467,7 @@ class TesseractEngine final : public TextEngine {
       // or each word one piece of ink (Devanagari and Bengali words hang
       // from their headlines), or decides against the page's lines, a page
       // of lines is read upside down too; an image of one line only as
-      // kDoubtfulLineShare says.
+      // kDoubtfulLineShare (kDoubtfulSmallLineShare) says.
       doubted_turn_ = true;
       const std::optional<int> detected = detector_turns();
       if (detected) {
@@ -470,8 +477,12 @@ class TesseractEngine final : public TextEngine {
         other_turns = 2;
       }
     }
+    const double line_share =
+        reading.one_line && !written_in_han(*codes) && is_line_of_small_print(*prepared)
+            ? kDoubtfulSmallLineShare
+            : kDoubtfulLineShare;
     if (!other_turns && !reading.cut_short &&
-        (reading.one_line ? reads_doubtfully(reading, *codes, kDoubtfulLineShare)
+        (reading.one_line ? reads_doubtfully(reading, *codes, line_share)
                           : prepared->lines_across &&
                                 reads_doubtfully(reading, *codes, kUpsideDownShare))) {
       doubted_turn_ = true;

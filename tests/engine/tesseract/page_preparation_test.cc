@@ -62,6 +62,11 @@
 //                                8 points at 300 ppi) scaled to 75 ppi
 //   tesseract_hindi_small_line.png 193x20, the same of the Hindi page in Noto Sans
 //                                Devanagari
+//   tesseract_hindi_scanned_small_line.png 320x28, the third line of the Hindi page of
+//                                bench/language_pages.py in its line's font at 9 points
+//                                (text2image, 300 ppi) scaled to 100 ppi, blurred 0.8,
+//                                with Gaussian noise, saved as JPEG at quality 30, then
+//                                as PNG
 //   tesseract_hebrew_line.png  1044x94, the fourth line of the Hebrew page of
 //                                bench/language_pages.py in FreeSerif (text2image, 12
 //                                points at 300 ppi, black and white)
@@ -855,6 +860,22 @@ TEST_F(PagePreparationTest, ReadsADoubtfulImageOfOneLineAgainAsItIs) {
     EXPECT_NEAR(bottom_right.x, left + ink_width, 2);
     EXPECT_NEAR(bottom_right.y, top + ink_height, 2);
   }
+}
+
+TEST_F(PagePreparationTest, ReadsALineOfSmallPrintTheOtherWayUpOnlyWhenItMayBeUpsideDown) {
+  // This scanned line of small print reads at 0.76 upright, more than small
+  // print reads upside down, and is read twice: its crop and as it is.
+  // Upside down it reads as less, and is read the other way up too.
+  const PixHandle upright = fixture_pix("tesseract_hindi_scanned_small_line.png");
+  ASSERT_TRUE(upright);
+  const auto reference = texts_of(read(upright.get(), {"hi-IN"}));
+  ASSERT_EQ(reference.size(), 1u);
+  EXPECT_FALSE(doubted_turn_of_last_page(engine()));
+  EXPECT_EQ(readings_of_last_page(engine()), 2);
+  const PixHandle upside_down(pixRotateOrth(upright.get(), 2));
+  EXPECT_EQ(texts_of(read(upside_down.get(), {"hi-IN"})), reference);
+  EXPECT_TRUE(doubted_turn_of_last_page(engine()));
+  EXPECT_EQ(readings_of_last_page(engine()), 3);
 }
 
 TEST_F(PagePreparationTest, ReadsANoisyReceiptOfSmallTextTurnedUpright) {
