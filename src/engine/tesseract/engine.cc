@@ -31,6 +31,7 @@
 #include "engine/tesseract/spare_cores.h"
 #include "engine/tesseract/tesseract_threads.h"
 #include "model/vision_language.h"
+#include "system/core_placement.h"
 #include "system/cores.h"
 #include "unicode/lossy_utf8.h"
 
@@ -362,6 +363,9 @@ class TesseractEngine final : public TextEngine {
     prepare_process_for_tesseract();
     auto page = page_image(image);
     if (!page) return failure(std::move(page.error()));
+    // Where the threads beside this one go: the cores after the one it
+    // runs on now.
+    const system::CorePlacement cores = system::CorePlacement::around_this_thread();
     // Prepared before the recognizer is taken, which may still be loading.
     auto prepared =
         prepare_page(std::move(*page), PageFrame(image.width(), image.height()),
@@ -384,7 +388,8 @@ class TesseractEngine final : public TextEngine {
     const auto read_beside = [&](int quarter_turns) -> std::expected<void, std::string> {
       auto input = as_it_is(image, properties, quarter_turns);
       if (!input) return std::unexpected(std::move(input.error()));
-      beside.emplace(load_another, std::move(input->image), input->frame, input->resolution);
+      beside.emplace(load_another, std::move(input->image), input->frame, input->resolution,
+                     cores);
       return {};
     };
     // An image of one line that reads doubtfully is read again as it is
@@ -400,7 +405,7 @@ class TesseractEngine final : public TextEngine {
     if (!api) return failure(std::move(api.error()));
     tesseract::TessBaseAPI& recognizer = **api;
 
-    LineReaders readers(recognizer, load_another);
+    LineReaders readers(recognizer, load_another, cores);
     readers.start_helpers(fixed_recognizers_ > 0 ? fixed_recognizers_ - 1
                                                  : helpers_for(*prepared, spare_cores_));
     spare_cores_ = SpareCoreMeter();

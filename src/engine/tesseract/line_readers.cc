@@ -221,8 +221,9 @@ class LineQueue {
   bool failed_ = false;
 };
 
-LineReaders::LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader)
-    : primary_(primary), loader_(std::move(loader)) {}
+LineReaders::LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader,
+                         system::CorePlacement cores)
+    : primary_(primary), loader_(std::move(loader)), cores_(std::move(cores)) {}
 
 LineReaders::~LineReaders() {
   for (auto& loading : loading_) {
@@ -232,7 +233,9 @@ LineReaders::~LineReaders() {
 
 void LineReaders::start_helpers(int count) {
   for (int i = 0; i < count; ++i) {
-    loading_.push_back(std::async(std::launch::async, [loader = loader_] {
+    const int helper = helpers() + 1;
+    loading_.push_back(std::async(std::launch::async, [loader = loader_, &cores = cores_, helper] {
+      cores.keep_this_thread_beside(helper);
       keep_tesseract_on_this_thread();
       // Wanted only once the page's lines are found.
       system::lower_this_thread_priority();
@@ -279,14 +282,21 @@ std::optional<LinesRead> LineReaders::read_unless(
 void LineReaders::work_through(LineQueue& queue) {
   {
     std::vector<std::jthread> threads;
-    for (auto& helper : ready_) {
-      threads.emplace_back([&queue, api = helper.get()] { queue.work(*api); });
+    // Helper n, loaded or loading, reads on the core it loaded on.
+    int helper = 0;
+    for (auto& ready : ready_) {
+      threads.emplace_back([&queue, &cores = cores_, api = ready.get(), n = ++helper] {
+        cores.keep_this_thread_beside(n);
+        queue.work(*api);
+      });
     }
     // A helper still loading joins as soon as it is ready; one that failed
     // to load leaves the lines to the others.
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> arrived(loading_.size());
     for (std::size_t i = 0; i < loading_.size(); ++i) {
-      threads.emplace_back([&queue, &loading = loading_[i], &slot = arrived[i]] {
+      threads.emplace_back([&queue, &cores = cores_, &loading = loading_[i], &slot = arrived[i],
+                            n = ++helper] {
+        cores.keep_this_thread_beside(n);
         try {
           slot = loading.get();
         } catch (...) {

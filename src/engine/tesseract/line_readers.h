@@ -20,6 +20,7 @@
 
 #include "engine/tesseract/line_images.h"
 #include "engine/tesseract/result_lines.h"
+#include "system/core_placement.h"
 
 namespace pellora::apple {
 
@@ -50,8 +51,10 @@ class LineReaders {
  public:
   // primary, borrowed, reads on the calling thread; helpers are made with
   // loader, which must be safe to call on another thread while primary
-  // works.
-  LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader);
+  // works, and helper i (from 1) loads and reads kept on cores' ith core
+  // beside the calling thread's (core_placement.h).
+  LineReaders(tesseract::TessBaseAPI& primary, RecognizerLoader loader,
+              system::CorePlacement cores = {});
   // Waits for helpers still loading and frees every helper.
   ~LineReaders();
   LineReaders(const LineReaders&) = delete;
@@ -62,6 +65,9 @@ class LineReaders {
   void start_helpers(int count);
   // Helpers started so far, loaded or loading.
   [[nodiscard]] int helpers() const noexcept;
+  // Where the helpers are kept; other work beside the page goes with the
+  // first.
+  [[nodiscard]] const system::CorePlacement& cores() const noexcept { return cores_; }
 
   // Each line recognized on its own as a single line of text, told
   // resolution pixels per inch (0: unknown); result i holds what line i
@@ -95,6 +101,7 @@ class LineReaders {
 
   tesseract::TessBaseAPI& primary_;
   RecognizerLoader loader_;
+  system::CorePlacement cores_;
   std::vector<std::unique_ptr<tesseract::TessBaseAPI>> ready_;
   std::vector<std::future<std::unique_ptr<tesseract::TessBaseAPI>>> loading_;
 };

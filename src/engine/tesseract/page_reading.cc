@@ -213,12 +213,16 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   std::future<PixHandle> rules;
   PixHandle rules_found;
   if (!band && prepared.text_height) {
-    const auto find_rules = [&page, height = *prepared.text_height](std::launch policy) {
+    const auto find_rules = [&page, &readers,
+                             height = *prepared.text_height](std::launch policy) {
       const bool own_thread = policy == std::launch::async;
       return std::async(policy, [ink = PixHandle(pixCopy(nullptr, page.binary.get())), height,
-                                 own_thread] {
+                                 own_thread, &cores = readers.cores()] {
         // On a thread of its own, the work the lines wait for goes first.
-        if (own_thread) system::lower_this_thread_priority();
+        if (own_thread) {
+          cores.keep_this_thread_beside(1);
+          system::lower_this_thread_priority();
+        }
         return ink ? ruled_lines(ink.get(), height) : PixHandle();
       });
     };

@@ -10,12 +10,14 @@
 namespace pellora::apple {
 
 ReadingBeside::ReadingBeside(RecognizerLoader loader, PixHandle image, const PageFrame& frame,
-                             int resolution)
+                             int resolution, system::CorePlacement cores)
     : quarter_turns_(frame.quarter_turns()) {
   try {
     reading_ = std::async(std::launch::async,
                           [loader = std::move(loader), image = std::move(image), frame,
-                           resolution]() mutable -> std::optional<PageReading> {
+                           resolution,
+                           cores = std::move(cores)]() mutable -> std::optional<PageReading> {
+                            cores.keep_this_thread_beside(1);
                             keep_tesseract_on_this_thread();
                             // The caller's reading goes first where the two share a core.
                             system::lower_this_thread_priority();

@@ -17,6 +17,7 @@
 #include "engine/tesseract/line_readers.h"
 #include "engine/tesseract/page_frame.h"
 #include "engine/tesseract/page_reading.h"
+#include "system/core_placement.h"
 
 namespace pellora::apple {
 
@@ -24,10 +25,12 @@ class ReadingBeside {
  public:
   // Starts reading image (taken over) as read_as_one_line(readers, image,
   // frame, resolution) does, on a thread of its own at a lower priority
-  // than the caller's, with a recognizer that loader makes there (it must
+  // than the caller's, kept on cores' first core beside the caller's
+  // (core_placement.h), with a recognizer that loader makes there (it must
   // be safe to call while the caller's recognizer works); returns at once.
   // Nothing is started when no thread is to be had.
-  ReadingBeside(RecognizerLoader loader, PixHandle image, const PageFrame& frame, int resolution);
+  ReadingBeside(RecognizerLoader loader, PixHandle image, const PageFrame& frame, int resolution,
+                system::CorePlacement cores = {});
   // Waits for the reading, if it is still under way.
   ~ReadingBeside();
   ReadingBeside(const ReadingBeside&) = delete;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <tesseract/baseapi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -169,6 +171,37 @@ TEST(LineReaders, AHelperThatFailsToLoadLeavesTheLinesToTheOthers) {
   const auto read = texts(readers.read(english_lines(), 300));
   ASSERT_EQ(read.size(), 6u);
   EXPECT_EQ(read[5], "jumps over 13 lazy dogs|");
+}
+
+TEST(LineReaders, LoadEachHelperOnACoreOfItsOwnBesideTheCallers) {
+  const auto primary = english_recognizer();
+  ASSERT_TRUE(primary);
+  const system::CorePlacement cores = system::CorePlacement::around_this_thread();
+  if (cores.cores().size() < 3) GTEST_SKIP() << "needs three cores";
+  std::mutex mutex;
+  std::vector<int> loaded_on;
+  LineReaders readers(
+      *primary,
+      [&] {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        EXPECT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+        EXPECT_EQ(CPU_COUNT(&mask), 1);
+        const std::lock_guard lock(mutex);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+          if (CPU_ISSET(core, &mask)) loaded_on.push_back(core);
+        }
+        return std::unique_ptr<tesseract::TessBaseAPI>();
+      },
+      cores);
+  readers.start_helpers(2);
+  const auto read = texts(readers.read(english_lines(), 300));
+  ASSERT_EQ(read.size(), 6u);
+  EXPECT_EQ(read[5], "jumps over 13 lazy dogs|");
+  std::ranges::sort(loaded_on);
+  std::vector<int> beside{cores.cores()[1], cores.cores()[2]};
+  std::ranges::sort(beside);
+  EXPECT_EQ(loaded_on, beside);
 }
 
 TEST(LineReaders, ReadALineInvertedTooOnlyWhereAsked) {
