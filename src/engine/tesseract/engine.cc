@@ -81,6 +81,14 @@ constexpr double kDoubtfulSmallLineShare = 0.65 / 0.70;
 // this many pixels tall, and 102 of them read below kDoubtfulLineConfidence;
 // of the 208 others, one.
 constexpr double kSmallPrintHeight = 20;
+// An image of one line read doubtfully and then as it is keeps the reading
+// as it is unless its crop read more confidently by more than this. Of 90
+// such lines of small print, the reading as it is (as the command line
+// reads them) was the better of two readings close in confidence as often
+// as not; character errors 632 -> 624, lines read worse than by the
+// command line 10 -> 4 (0.06: 627 and 5; 0.15: 618 and 3, with more lines
+// worse than before).
+constexpr double kCropPreference = 0.1;
 
 // The most recognizers that read one page's lines, the engine's own
 // included: one a thread (fixed at build time; benchmarks build a helper
@@ -551,7 +559,8 @@ class TesseractEngine final : public TextEngine {
     read_doubtful_lines_again(readers, reading);
     // An image of one line that read doubtfully (page_reading.h) is read
     // again as it is (read_as_one_line), turned as the reading kept was,
-    // and the more confident reading kept. Prepared, such a line is cut to
+    // and that reading kept unless the crop's is the more confident by
+    // kCropPreference. Prepared, such a line is cut to
     // its band of ink and given a margin of flat ground, which now helps,
     // now hurts: of 166 lines of 7 to 11 points at 75 and 100 dpi, 43 read
     // worse than the plain command line did, and 18 once the more
@@ -567,7 +576,9 @@ class TesseractEngine final : public TextEngine {
         if (!input) return failure(std::move(input.error()));
         again = read_as_one_line(readers, std::move(input->image), input->frame, input->resolution);
       }
-      if (again->mean_confidence() > reading.mean_confidence()) reading = std::move(*again);
+      if (again->mean_confidence() > reading.mean_confidence() - kCropPreference) {
+        reading = std::move(*again);
+      }
     }
     // Frees the page's results and image; the language data stays loaded.
     recognizer.Clear();

@@ -67,6 +67,7 @@
 //                                (text2image, 300 ppi) scaled to 100 ppi, blurred 0.8,
 //                                with Gaussian noise, saved as JPEG at quality 30, then
 //                                as PNG
+//   tesseract_telugu_scanned_small_line.png 300x28, the same of the Telugu page
 //   tesseract_hebrew_line.png  1044x94, the fourth line of the Hebrew page of
 //                                bench/language_pages.py in FreeSerif (text2image, 12
 //                                points at 300 ppi, black and white)
@@ -860,6 +861,16 @@ TEST_F(PagePreparationTest, ReadsADoubtfulImageOfOneLineAgainAsItIs) {
     EXPECT_NEAR(bottom_right.x, left + ink_width, 2);
     EXPECT_NEAR(bottom_right.y, top + ink_height, 2);
   }
+}
+
+TEST_F(PagePreparationTest, KeepsAScannedLineOfSmallPrintAsItIsWhereItsCropReadsALittleSurer) {
+  // Its crop reads at 0.76 with two words wrong; as it is, right, at 0.70.
+  const PixHandle page = fixture_pix("tesseract_telugu_scanned_small_line.png");
+  ASSERT_TRUE(page);
+  const auto lines = read(page.get(), {"te-IN"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "పిల్లలు గోడ వెంట పరిగెత్తి జాలర్లు వలలు బాగు చేయడం చూసేవారు.");
+  EXPECT_EQ(readings_of_last_page(engine()), 2);
 }
 
 TEST_F(PagePreparationTest, ReadsALineOfSmallPrintTheOtherWayUpOnlyWhenItMayBeUpsideDown) {
