@@ -12,6 +12,7 @@
 // same priority on a helper's core is moved by the balancer as it would be.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 namespace pellora::system {
