@@ -81,6 +81,14 @@ constexpr double kDoubtfulSmallLineShare = 0.65 / 0.70;
 // this many pixels tall, and 102 of them read below kDoubtfulLineConfidence;
 // of the 208 others, one.
 constexpr double kSmallPrintHeight = 20;
+// An image of one line of small print is read again as it is below this
+// confidence instead (page_reading.h's kDoubtfulLineConfidence for the
+// rest). Of 180 such lines, 19 more were read again than at 0.85 and
+// kept as kCropPreference says: character errors 666 -> 658, lines read
+// worse than by the command line 14 -> 8 (0.95: 662 and 6, reading again
+// 71 more). Where a core is spare such a line is read as it is beside its
+// crop from the start.
+constexpr double kDoubtfulSmallLineConfidence = 0.90;
 // An image of one line read doubtfully and then as it is keeps the reading
 // as it is unless its crop read more confidently by more than this. Of 90
 // such lines of small print, the reading as it is (as the command line
@@ -490,10 +498,13 @@ class TesseractEngine final : public TextEngine {
         other_turns = 2;
       }
     }
-    const double line_share =
-        reading.one_line && !written_in_han(*codes) && is_line_of_small_print(*prepared)
-            ? kDoubtfulSmallLineShare
-            : kDoubtfulLineShare;
+    const bool small_print_line = reading.one_line && is_line_of_small_print(*prepared);
+    const double line_share = small_print_line && !written_in_han(*codes)
+                                  ? kDoubtfulSmallLineShare
+                                  : kDoubtfulLineShare;
+    // Below this an image of one line is read again as it is (below).
+    const double read_as_it_is_below =
+        small_print_line ? kDoubtfulSmallLineConfidence : kDoubtfulLineConfidence;
     if (!other_turns && !reading.cut_short &&
         (reading.one_line ? reads_doubtfully(reading, *codes, line_share)
                           : prepared->lines_across &&
@@ -510,7 +521,7 @@ class TesseractEngine final : public TextEngine {
     // Japanese).
     if (!beside && other_turns && reading.one_line && core_spare &&
         (fixed_recognizers_ > 1 || load_seconds_ < first_reading_seconds) &&
-        reading.mean_confidence() < kDoubtfulLineConfidence) {
+        reading.mean_confidence() < read_as_it_is_below) {
       if (auto started = read_beside(reading.frame.quarter_turns()); !started) {
         return failure(std::move(started.error()));
       }
@@ -557,8 +568,8 @@ class TesseractEngine final : public TextEngine {
       }
     }
     read_doubtful_lines_again(readers, reading);
-    // An image of one line that read doubtfully (page_reading.h) is read
-    // again as it is (read_as_one_line), turned as the reading kept was,
+    // An image of one line that read doubtfully (page_reading.h; small
+    // print below kDoubtfulSmallLineConfidence) is read again as it is (read_as_one_line), turned as the reading kept was,
     // and that reading kept unless the crop's is the more confident by
     // kCropPreference. Prepared, such a line is cut to
     // its band of ink and given a margin of flat ground, which now helps,
@@ -566,7 +577,7 @@ class TesseractEngine final : public TextEngine {
     // worse than the plain command line did, and 18 once the more
     // confident of the two readings was kept; character error 0.096 ->
     // 0.085. Of 209 lines of 10 to 14 points, none reads so doubtfully.
-    if (reading.one_line && reading.mean_confidence() < kDoubtfulLineConfidence) {
+    if (reading.one_line && reading.mean_confidence() < read_as_it_is_below) {
       const int quarter_turns = reading.frame.quarter_turns();
       ++readings_;
       std::optional<PageReading> again;

@@ -62,6 +62,9 @@
 //                                8 points at 300 ppi) scaled to 75 ppi
 //   tesseract_hindi_small_line.png 193x20, the same of the Hindi page in Noto Sans
 //                                Devanagari
+//   tesseract_english_line_at_75ppi.png 310x21, the second line of the English page of
+//                                bench/language_pages.py in Liberation Serif (text2image,
+//                                11 points at 300 ppi) scaled to 75 ppi
 //   tesseract_hindi_scanned_small_line.png 320x28, the third line of the Hindi page of
 //                                bench/language_pages.py in its line's font at 9 points
 //                                (text2image, 300 ppi) scaled to 100 ppi, blurred 0.8,
@@ -821,8 +824,8 @@ TEST_F(PagePreparationTest, ReadsImagesOfOneLineExactly) {
 
 TEST_F(PagePreparationTest, ReadsADoubtfulImageOfOneLineAgainAsItIs) {
   // Cut to their bands and given a margin, these lines of small print read
-  // at 0.83 and 0.82 with a letter or two wrong; as they are, right, and
-  // with more confidence.
+  // at 0.83, 0.82 and 0.88 with a letter or two wrong; as they are, right,
+  // and with more confidence.
   const struct {
     const char* fixture;
     const char* language;
@@ -832,6 +835,8 @@ TEST_F(PagePreparationTest, ReadsADoubtfulImageOfOneLineAgainAsItIs) {
        "By noon the square was full of voices, carts and the smell of bread."},
       {"tesseract_hindi_small_line.png", "hi-IN",
        "दोपहर तक चौक आवाज़ों और रोटी की खुशबू से भर जाता था।"},
+      {"tesseract_english_line_at_75ppi.png", "en-US",
+       "Every morning the baker opened his shop before the sun came up."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
