@@ -31,9 +31,9 @@ class CorePlacement {
   // Keeps the calling thread, from now on, on the core of the nth thread
   // beside the page's (n from 1): the nth core after the page thread's,
   // round the others again where there are fewer (never the page
-  // thread's). Nothing changes where nothing is
-  // placed, there is a single core, or the affinity cannot be set. Threads
-  // the caller starts afterwards inherit its core.
+  // thread's). Nothing changes where nothing is placed, there is a single
+  // core, or the affinity cannot be set. Threads the caller starts
+  // afterwards inherit its core.
   void keep_this_thread_beside(int n) const noexcept;
 
   // The cores, the page thread's first (empty where nothing is placed).

@@ -569,14 +569,15 @@ class TesseractEngine final : public TextEngine {
     }
     read_doubtful_lines_again(readers, reading);
     // An image of one line that read doubtfully (page_reading.h; small
-    // print below kDoubtfulSmallLineConfidence) is read again as it is (read_as_one_line), turned as the reading kept was,
-    // and that reading kept unless the crop's is the more confident by
-    // kCropPreference. Prepared, such a line is cut to
-    // its band of ink and given a margin of flat ground, which now helps,
-    // now hurts: of 166 lines of 7 to 11 points at 75 and 100 dpi, 43 read
-    // worse than the plain command line did, and 18 once the more
-    // confident of the two readings was kept; character error 0.096 ->
-    // 0.085. Of 209 lines of 10 to 14 points, none reads so doubtfully.
+    // print below kDoubtfulSmallLineConfidence) is read again as it is
+    // (read_as_one_line), turned as the reading kept was, and that reading
+    // kept unless the crop's is the more confident by kCropPreference.
+    // Prepared, such a line is cut to its band of ink and given a margin of
+    // flat ground, which now helps, now hurts: of 166 lines of 7 to 11
+    // points at 75 and 100 dpi, 43 read worse than the plain command line
+    // did, and 18 once the more confident of the two readings was kept;
+    // character error 0.096 -> 0.085. Of 209 lines of 10 to 14 points, none
+    // reads so doubtfully.
     if (reading.one_line && reading.mean_confidence() < read_as_it_is_below) {
       const int quarter_turns = reading.frame.quarter_turns();
       ++readings_;
