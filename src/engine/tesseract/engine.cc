@@ -385,8 +385,7 @@ class TesseractEngine final : public TextEngine {
     // Prepared before the recognizer is taken, which may still be loading.
     auto prepared =
         prepare_page(std::move(*page), PageFrame(image.width(), image.height()),
-                     declared_resolution(properties, 0),
-                     reads_by_ascenders(*codes) ? InkTurning::kUpright : InkTurning::kAcross);
+                     declared_resolution(properties, 0), ink_turning(*codes));
     if (!prepared) return failure(std::move(prepared.error()));
     LineFinding finding;
     if (detector_files_) finding.detector = [this] { return detector(); };
@@ -671,8 +670,18 @@ class TesseractEngine final : public TextEngine {
   // the count may take an upright Russian page for one upside down (it did
   // on pages in DejaVu Sans at 9 and 10 points, which were then read
   // upside down).
-  static bool reads_by_ascenders(std::string_view codes) {
-    return every_language(codes, [](std::string_view code) { return code == "eng"; });
+  // How the ink of a page in the languages (Tesseract's "+"-joined codes)
+  // tells its turn (page_preparation.h).
+  static InkTurning ink_turning(std::string_view codes) {
+    if (every_language(codes, [](std::string_view code) { return code == "eng"; })) {
+      return InkTurning::kUpright;
+    }
+    if (every_language(codes, [](std::string_view code) {
+          return code == "hin" || code == "mar" || code == "ben";
+        })) {
+      return InkTurning::kHeadlines;
+    }
+    return InkTurning::kAcross;
   }
 
   // Whether every one of the languages (Tesseract's "+"-joined codes) is

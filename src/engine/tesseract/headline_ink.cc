@@ -1,5 +1,7 @@
 #include "engine/tesseract/headline_ink.h"
 
+#include "engine/tesseract/ink_components.h"
+
 namespace pellora::apple {
 namespace {
 
@@ -10,15 +12,6 @@ namespace {
 // of the rows above.
 constexpr int kHangingRows = 2;
 constexpr double kMinHangingShare = 0.1;
-
-// The pixels of ink set in the rows of box's width from top, clipped to
-// the image; 0 outside it.
-l_int32 ink_in_rows(Pix* ink, l_int32 left, l_int32 top, l_int32 width, l_int32 rows) {
-  const BoxHandle box(boxCreate(left, top, width, rows));
-  l_int32 count = 0;
-  if (!box || pixCountPixelsInRect(ink, box.get(), &count, nullptr) != 0) return 0;
-  return count;
-}
 
 }  // namespace
 
@@ -43,8 +36,9 @@ PixHandle with_headlines(Pix* binary, Pix* analysed, int line_height) {
     // A rule down the page, a speck, a shaded cell's dots: narrower than a
     // letter.
     if (2 * width < line_height) continue;
-    const l_int32 hanging = ink_in_rows(analysed, left, top + height, width, kHangingRows);
-    const l_int32 standing = ink_in_rows(analysed, left, top - kHangingRows, width, kHangingRows);
+    const l_int32 hanging =
+        ink_within(analysed, {left, top + height, left + width, top + height + kHangingRows});
+    const l_int32 standing = ink_within(analysed, {left, top - kHangingRows, left + width, top});
     if (hanging < kMinHangingShare * kHangingRows * width || 2 * hanging < standing) continue;
     const PixHandle piece(pixaGetPix(pieces.get(), i, L_CLONE));
     if (!piece) continue;

@@ -26,6 +26,13 @@ PixHandle clipped(Pix* image, PixelBox region) {
   return box ? PixHandle(pixClipRectangle(image, box.get(), nullptr)) : PixHandle();
 }
 
+l_int32 ink_within(Pix* binary, PixelBox region) {
+  const BoxHandle box = leptonica_box(region);
+  l_int32 count = 0;
+  if (!box || pixCountPixelsInRect(binary, box.get(), &count, nullptr) != 0) return 0;
+  return count;
+}
+
 std::vector<l_int32> inked_rows(Pix* binary) {
   const NumaHandle counts(pixCountPixelsByRow(binary, nullptr));
   if (!counts) return {};

@@ -23,6 +23,11 @@ namespace pellora::apple {
 // Leptonica cannot allocate it or region lies outside image.
 [[nodiscard]] PixHandle clipped(Pix* image, PixelBox region);
 
+// The inked pixels of binary (one bit a pixel, ink set) within region,
+// clipped to the image; 0 where it lies outside the image or Leptonica
+// cannot count them.
+[[nodiscard]] l_int32 ink_within(Pix* binary, PixelBox region);
+
 // The inked pixels in each row of binary (one bit a pixel, ink set), top
 // row first. Empty when Leptonica cannot count them.
 [[nodiscard]] std::vector<l_int32> inked_rows(Pix* binary);

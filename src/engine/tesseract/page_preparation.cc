@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/tesseract/dot_print.h"
+#include "engine/tesseract/headline_orientation.h"
 #include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/line_bands.h"
@@ -204,7 +205,7 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   if (!known_turns && turning == InkTurning::kUpright && !pitch) {
     turns = quarter_turns_from_ink(binary.get(), text ? text->height : 0.0);
   }
-  const bool upright_by_ink = !known_turns && turns.has_value();
+  bool upright_by_ink = !known_turns && turns.has_value();
   bool turned_across = false;
   bool lines_across = false;
   if (!turns && turning != InkTurning::kNone) {
@@ -215,17 +216,34 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
     }
     lines_across = direction != LineDirection::kUntold;
   }
-  if (turns && *turns != 0) {
-    page.reset(pixRotateOrth(page.get(), *turns));
-    if (!page) return no_memory();
-    binary.reset(pixRotateOrth(binary.get(), *turns));
-    if (!binary) return no_memory();
+  // Turns page and binary quarter_turns clockwise; the frame follows to
+  // turns in all.
+  const auto turn_by = [&](int quarter_turns) {
+    page.reset(pixRotateOrth(page.get(), quarter_turns));
+    binary.reset(pixRotateOrth(binary.get(), quarter_turns));
     turned_frame = cut_frame.turned(*turns);
+    return page && binary;
+  };
+  if (turns && *turns != 0) {
+    if (!turn_by(*turns)) return no_memory();
     if (*turns % 2 == 1 && !known_turns) text = text_of(binary.get());
   }
-  const std::optional<PixelBox> band = single_line_band(binary.get());
+  std::optional<PixelBox> band = single_line_band(binary.get());
   const std::optional<double> height = words_height(
       binary.get(), band, text ? std::optional<double>(text->height) : std::nullopt);
+  if (turning == InkTurning::kHeadlines && lines_across) {
+    if (const std::optional<int> way =
+            upright_or_down_by_headlines(binary.get(), height.value_or(0))) {
+      upright_by_ink = true;
+      turned_across = false;
+      // Its words measure the same upside down.
+      if (*way != 0) {
+        turns = (turns.value_or(0) + *way) % 4;
+        if (!turn_by(*way)) return no_memory();
+        band = single_line_band(binary.get());
+      }
+    }
+  }
   const double scale =
       scale_for(page.get(), height, band ? kComfortableLineTextHeight : kComfortableTextHeight);
 

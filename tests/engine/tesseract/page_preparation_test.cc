@@ -565,41 +565,42 @@ TEST_F(PagePreparationTest, ReadsAFormUpsideDownTheOrientationDetectorTakesForUp
   }
 }
 
-TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnTheirSideOrUpsideDown) {
+TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnceWhicheverWayTheyAreTurned) {
   // Each Bengali word is one piece of ink, hung from its headline, so the
-  // orientation detector finds few characters to decide upon: on the whole
-  // page enough, on two of its lines too few. On its side, a page's lines
-  // run down it; it is turned across and then upright as the detector
-  // says, before it is read, or read both ways up where it cannot say.
-  // Upside down, it reads doubtfully and is read the other way up too, as
-  // the detector says or, where it cannot say, regardless.
+  // orientation detector finds few characters to decide upon: on two of
+  // the page's lines too few. Their headlines tell which way up they are:
+  // on its side, a page's lines run down it and it is turned across; then,
+  // or as it lies, it is turned upright as its headlines say, before it is
+  // read. Where they did not tell, the detector was asked, or the page was
+  // read both ways up.
   const PixHandle page = fixture_pix("tesseract_bengali_page.png");
   ASSERT_TRUE(page);
   BOX* top = boxCreate(0, 0, pixGetWidth(page.get()), 260);
   const PixHandle two_lines(pixClipRectangle(page.get(), top, nullptr));
   boxDestroy(&top);
+  const PixHandle line = fixture_pix("tesseract_hindi_shaded_line.png");
+  ASSERT_TRUE(line);
   const struct {
     const char* name;
     Pix* upright;
-    int turns;
-    int readings;
+    const char* language;
   } cases[] = {
-      {"the page on its side", page.get(), 1, 1},
-      {"the page upside down", page.get(), 2, 2},
-      {"the page on its other side", page.get(), 3, 1},
-      {"two lines on their side", two_lines.get(), 1, 2},
-      {"two lines upside down", two_lines.get(), 2, 2},
-      {"two lines on their other side", two_lines.get(), 3, 2},
+      {"the page", page.get(), "bn-IN"},
+      {"two lines", two_lines.get(), "bn-IN"},
+      {"a line of Hindi on a shaded ground", line.get(), "hi-IN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto reference = texts_of(read(c.upright, {"bn-IN"}));
-    ASSERT_GE(reference.size(), 2u);
+    const auto reference = texts_of(read(c.upright, {c.language}));
+    ASSERT_FALSE(reference.empty());
     ASSERT_EQ(readings_of_last_page(engine()), 1);
-    const PixHandle turned(pixRotateOrth(c.upright, c.turns));
-    EXPECT_EQ(texts_of(read(turned.get(), {"bn-IN"})), reference);
-    EXPECT_TRUE(doubted_turn_of_last_page(engine()));
-    EXPECT_EQ(readings_of_last_page(engine()), c.readings);
+    for (const int turns : {1, 2, 3}) {
+      SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+      const PixHandle turned(pixRotateOrth(c.upright, turns));
+      EXPECT_EQ(texts_of(read(turned.get(), {c.language})), reference);
+      EXPECT_FALSE(doubted_turn_of_last_page(engine()));
+      EXPECT_EQ(readings_of_last_page(engine()), 1);
+    }
   }
 }
 
@@ -651,7 +652,6 @@ TEST_F(PagePreparationTest, ReadsAnImageOfOneLineUpsideDownTheOtherWayUpToo) {
   } cases[] = {
       {"tesseract_arabic_line.png", "ar-SA"},
       {"tesseract_hebrew_line.png", "he-IL"},
-      {"tesseract_hindi_shaded_line.png", "hi-IN"},
       {"tesseract_korean_line.png", "ko-KR"},
       {"tesseract_chinese_line.png", "zh-Hant"},
   };
