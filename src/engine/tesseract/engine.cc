@@ -681,6 +681,9 @@ class TesseractEngine final : public TextEngine {
         })) {
       return InkTurning::kHeadlines;
     }
+    if (every_language(codes, [](std::string_view code) { return code == "ara"; })) {
+      return InkTurning::kBaselines;
+    }
     return InkTurning::kAcross;
   }
 

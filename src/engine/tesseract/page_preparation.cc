@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/tesseract/dot_print.h"
-#include "engine/tesseract/headline_orientation.h"
 #include "engine/tesseract/ink_components.h"
 #include "engine/tesseract/ink_orientation.h"
 #include "engine/tesseract/line_bands.h"
@@ -13,6 +12,7 @@
 #include "engine/tesseract/page_pixels.h"
 #include "engine/tesseract/shaded_ground.h"
 #include "engine/tesseract/single_line.h"
+#include "engine/tesseract/stroke_orientation.h"
 #include "engine/tesseract/text_size.h"
 #include "engine/tesseract/thresholding.h"
 
@@ -231,9 +231,11 @@ std::expected<PreparedPage, std::string> prepare_page(PixHandle page, const Page
   std::optional<PixelBox> band = single_line_band(binary.get());
   const std::optional<double> height = words_height(
       binary.get(), band, text ? std::optional<double>(text->height) : std::nullopt);
-  if (turning == InkTurning::kHeadlines && lines_across) {
+  if ((turning == InkTurning::kHeadlines || turning == InkTurning::kBaselines) && lines_across) {
+    const JoinedAt joined_at =
+        turning == InkTurning::kHeadlines ? JoinedAt::kTop : JoinedAt::kFoot;
     if (const std::optional<int> way =
-            upright_or_down_by_headlines(binary.get(), height.value_or(0))) {
+            upright_or_down_by_strokes(binary.get(), height.value_or(0), joined_at)) {
       upright_by_ink = true;
       turned_across = false;
       // Its words measure the same upside down.

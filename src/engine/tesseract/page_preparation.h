@@ -54,7 +54,7 @@ struct PreparedPage {
   std::size_t text_pieces = 0;
   double text_length = 0;
   // Whether the page's ink told which way up its text is
-  // (ink_orientation.h, headline_orientation.h); the page was then turned
+  // (ink_orientation.h, stroke_orientation.h); the page was then turned
   // upright (frame says how).
   bool upright_by_ink = false;
   // Whether the page lay on its side, its lines running down it
@@ -72,9 +72,10 @@ struct PreparedPage {
 // turned a quarter when its lines run down it (any script); for text in
 // alphabets whose ascenders tell (ink_orientation.h), turned upright, else
 // a quarter when its lines run down it; or, for Devanagari and Bengali
-// text, turned a quarter when its lines run down it, then upright where
-// its headlines tell (headline_orientation.h).
-enum class InkTurning { kNone, kAcross, kUpright, kHeadlines };
+// text (kHeadlines) and Arabic (kBaselines), turned a quarter when its
+// lines run down it, then upright where the strokes that join its letters
+// tell (stroke_orientation.h).
+enum class InkTurning { kNone, kAcross, kUpright, kHeadlines, kBaselines };
 
 // Prepares page (8 or 32 bits a pixel, as page_pix makes it), the raster
 // frame stands for (no step taken on it yet), taking it over. A shaded

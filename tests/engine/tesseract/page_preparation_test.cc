@@ -565,21 +565,24 @@ TEST_F(PagePreparationTest, ReadsAFormUpsideDownTheOrientationDetectorTakesForUp
   }
 }
 
-TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnceWhicheverWayTheyAreTurned) {
+TEST_F(PagePreparationTest, ReadsPagesOfWordsJoinedByAStrokeOnceWhicheverWayTheyAreTurned) {
   // Each Bengali word is one piece of ink, hung from its headline, so the
   // orientation detector finds few characters to decide upon: on two of
-  // the page's lines too few. Their headlines tell which way up they are:
-  // on its side, a page's lines run down it and it is turned across; then,
-  // or as it lies, it is turned upright as its headlines say, before it is
-  // read. Where they did not tell, the detector was asked, or the page was
-  // read both ways up.
+  // the page's lines too few. Arabic letters stand on the baseline that
+  // joins them, and a line of them upside down reads as nonsense, with
+  // too few characters for the detector. These strokes
+  // tell which way up the text is: on its side, a page's lines run down it
+  // and it is turned across; then, or as it lies, it is turned upright as
+  // they say, before it is read. Where they did not tell, the detector was
+  // asked, or the page was read both ways up.
   const PixHandle page = fixture_pix("tesseract_bengali_page.png");
   ASSERT_TRUE(page);
   BOX* top = boxCreate(0, 0, pixGetWidth(page.get()), 260);
   const PixHandle two_lines(pixClipRectangle(page.get(), top, nullptr));
   boxDestroy(&top);
   const PixHandle line = fixture_pix("tesseract_hindi_shaded_line.png");
-  ASSERT_TRUE(line);
+  const PixHandle arabic = fixture_pix("tesseract_arabic_line.png");
+  ASSERT_TRUE(line && arabic);
   const struct {
     const char* name;
     Pix* upright;
@@ -588,6 +591,7 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsHungFromHeadlinesOnceWhicheverWayTh
       {"the page", page.get(), "bn-IN"},
       {"two lines", two_lines.get(), "bn-IN"},
       {"a line of Hindi on a shaded ground", line.get(), "hi-IN"},
+      {"a line of Arabic", arabic.get(), "ar-SA"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -650,7 +654,6 @@ TEST_F(PagePreparationTest, ReadsAnImageOfOneLineUpsideDownTheOtherWayUpToo) {
     const char* fixture;
     const char* language;
   } cases[] = {
-      {"tesseract_arabic_line.png", "ar-SA"},
       {"tesseract_hebrew_line.png", "he-IL"},
       {"tesseract_korean_line.png", "ko-KR"},
       {"tesseract_chinese_line.png", "zh-Hant"},
