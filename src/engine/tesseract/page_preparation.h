@@ -64,7 +64,7 @@ struct PreparedPage {
   bool turned_across = false;
   // Whether the page's lines, as prepared, run across it as its ink told
   // (line_direction.h): it was turned across, or they ran across as it lay.
-  // Not looked at when the ink told which way up the page is.
+  // Not looked at when the ascenders told which way up the page is.
   bool lines_across = false;
 };
 
