@@ -37,6 +37,14 @@ constexpr int kMinCharactersToDecide = 25;
 constexpr int kMinCharacterHeight = 10;
 constexpr int kMaxCharacterElongation = 2;
 
+// The detector classifies at least this many of a page's characters, in
+// all four orientations, and at most five times as many (Tesseract's own
+// default: 50). On the measuring pages that might be turned, upright and
+// upside down (573 pages), 25 answered rightly for 428 where 50 did for
+// 393, wrongly for 8 where 50 did for 9, and took 0.22 s where 50 took
+// 0.30 at the 90th percentile.
+constexpr const char* kCharactersToTry = "25";
+
 }  // namespace
 
 bool has_characters_to_orient(Pix* ink) {
@@ -79,6 +87,7 @@ bool OrientationDetector::load() {
     unavailable_ = true;
     return false;
   }
+  (void)api->SetVariable("min_characters_to_try", kCharactersToTry);
   api_ = std::move(api);
   return true;
 }
