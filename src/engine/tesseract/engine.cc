@@ -198,6 +198,9 @@ class TesseractEngine final : public TextEngine {
   [[nodiscard]] int readings() const noexcept { return readings_; }
   // Whether the last page's turn was doubted (see doubted_turn_of_last_page).
   [[nodiscard]] bool doubted_turn() const noexcept { return doubted_turn_; }
+  // Whether the orientation detector was asked about the last page (see
+  // asked_orientation_of_last_page).
+  [[nodiscard]] bool asked_orientation() const noexcept { return asked_orientation_; }
 
   // A recognizer interrupted half-way is not trusted with another page.
   void forget_recognizer() noexcept {
@@ -426,6 +429,7 @@ class TesseractEngine final : public TextEngine {
     spare_cores_ = SpareCoreMeter();
     readings_ = 1;
     doubted_turn_ = false;
+    asked_orientation_ = false;
     // The orientation detector's answer for the page, asked at most once.
     // A page whose lines run across it, as its ink told, is upright or
     // upside down: an answer that it lies on its side is the detector's
@@ -435,6 +439,7 @@ class TesseractEngine final : public TextEngine {
     bool detector_contradicted = false;
     const auto detector_turns = [&]() {
       if (!detector_answer) {
+        asked_orientation_ = true;
         std::optional<int> answer = orientation_turns(*prepared);
         if (answer && *answer % 2 == 1 && prepared->lines_across) {
           detector_contradicted = true;
@@ -473,6 +478,20 @@ class TesseractEngine final : public TextEngine {
     const double first_reading_seconds = seconds_since(first_started);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
+    const bool small_print_line = reading.one_line && is_line_of_small_print(*prepared);
+    const double line_share = small_print_line && !written_in_han(*codes)
+                                  ? kDoubtfulSmallLineShare
+                                  : kDoubtfulLineShare;
+    // Below this an image of one line is read again as it is (below).
+    const double read_as_it_is_below =
+        small_print_line ? kDoubtfulSmallLineConfidence : kDoubtfulLineConfidence;
+    // Whether the reading is doubtful enough for the page to be read the
+    // other way up too, whatever the orientation detector says (below).
+    const bool reads_as_upside_down =
+        !reading.cut_short &&
+        (reading.one_line ? reads_doubtfully(reading, *codes, line_share)
+                          : prepared->lines_across &&
+                                reads_doubtfully(reading, *codes, kUpsideDownShare));
     std::optional<int> other_turns;
     if (!up_or_down_told) {
       // Text upside down may read with some confidence (Arabic lines up to
@@ -488,26 +507,21 @@ class TesseractEngine final : public TextEngine {
       // from their headlines), or decides against the page's lines, a page
       // of lines is read upside down too; an image of one line only as
       // kDoubtfulLineShare (kDoubtfulSmallLineShare) says.
+      // Where the lines run across and the reading is that doubtful, the
+      // page is read upside down whatever it answers (it may tell only up
+      // or down), and it is not asked: on a page it took 0.1 to 0.4 s.
       doubted_turn_ = true;
-      const std::optional<int> detected = detector_turns();
-      if (detected) {
-        if (*detected != 0) other_turns = *detected;
-      } else if (!reading.one_line &&
-                 (detector_contradicted || !has_characters_to_orient(prepared->binary.get()))) {
-        other_turns = 2;
+      if (!(prepared->lines_across && reads_as_upside_down)) {
+        const std::optional<int> detected = detector_turns();
+        if (detected) {
+          if (*detected != 0) other_turns = *detected;
+        } else if (!reading.one_line &&
+                   (detector_contradicted || !has_characters_to_orient(prepared->binary.get()))) {
+          other_turns = 2;
+        }
       }
     }
-    const bool small_print_line = reading.one_line && is_line_of_small_print(*prepared);
-    const double line_share = small_print_line && !written_in_han(*codes)
-                                  ? kDoubtfulSmallLineShare
-                                  : kDoubtfulLineShare;
-    // Below this an image of one line is read again as it is (below).
-    const double read_as_it_is_below =
-        small_print_line ? kDoubtfulSmallLineConfidence : kDoubtfulLineConfidence;
-    if (!other_turns && !reading.cut_short &&
-        (reading.one_line ? reads_doubtfully(reading, *codes, line_share)
-                          : prepared->lines_across &&
-                                reads_doubtfully(reading, *codes, kUpsideDownShare))) {
+    if (!other_turns && reads_as_upside_down) {
       doubted_turn_ = true;
       other_turns = (turns + 2) % 4;
     }
@@ -795,6 +809,7 @@ class TesseractEngine final : public TextEngine {
   // the thread that loads it.
   mutable std::atomic<double> load_seconds_{0};
   bool doubted_turn_ = false;
+  bool asked_orientation_ = false;
 };
 
 void end_recognizers_at_exit() {
@@ -832,6 +847,11 @@ int readings_of_last_page(const TextEngine& engine) noexcept {
 bool doubted_turn_of_last_page(const TextEngine& engine) noexcept {
   const auto* tesseract = dynamic_cast<const TesseractEngine*>(&engine);
   return tesseract != nullptr && tesseract->doubted_turn();
+}
+
+bool asked_orientation_of_last_page(const TextEngine& engine) noexcept {
+  const auto* tesseract = dynamic_cast<const TesseractEngine*>(&engine);
+  return tesseract != nullptr && tesseract->asked_orientation();
 }
 
 std::unique_ptr<TextEngine> make_tesseract_engine(std::string data_folder, int recognizers) {

@@ -101,6 +101,12 @@ namespace pellora::apple {
 // made here.
 [[nodiscard]] bool doubted_turn_of_last_page(const TextEngine& engine) noexcept;
 
+// Whether engine asked the orientation detector which way up the last page
+// it recognized was, whether or not it answered: it does when its answer
+// may change how the page is read. False before its first page and for an
+// engine not made here.
+[[nodiscard]] bool asked_orientation_of_last_page(const TextEngine& engine) noexcept;
+
 // The same engine reading every page's lines with exactly recognizers
 // recognizers (1 to 4), whatever the page and the machine, instead of
 // deciding for each page (line_readers.h, spare_cores.h); for tests of

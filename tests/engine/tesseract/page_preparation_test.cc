@@ -608,6 +608,42 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsJoinedByAStrokeOnceWhicheverWayThey
   }
 }
 
+TEST_F(PagePreparationTest, AsksTheOrientationDetectorOnlyWhereItsAnswerCountsUpsideDown) {
+  // Upside down, each page reads as nonsense and is read the other way up
+  // too. The Gujarati page's lines run across it, so the detector could
+  // only say up or down, and a page of lines that reads as little as this
+  // is read both ways whatever it says: it is not asked (on such a page
+  // it took longer than a reading). The Chinese page's characters stand
+  // in rows and columns alike: the detector may find it on its side.
+  const struct {
+    const char* fixture;
+    const char* language;
+    bool asked;
+  } cases[] = {
+      {"tesseract_gujarati_small_page.png", "gu-IN", false},
+      {"tesseract_chinese_page.png", "zh-Hant", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const PixHandle upright = fixture_pix(c.fixture);
+    ASSERT_TRUE(upright);
+    const auto reference = texts_of(read(upright.get(), {c.language}));
+    ASSERT_FALSE(reference.empty());
+    EXPECT_FALSE(asked_orientation_of_last_page(engine()));
+    const PixHandle page(pixRotateOrth(upright.get(), 2));
+    const auto lines = texts_of(read(page.get(), {c.language}));
+    EXPECT_TRUE(doubted_turn_of_last_page(engine()));
+    EXPECT_EQ(readings_of_last_page(engine()), 2);
+    EXPECT_EQ(asked_orientation_of_last_page(engine()), c.asked);
+    // A glyph here and there reads differently from a turned page, so each
+    // line is known by its first three characters (three bytes each).
+    ASSERT_EQ(lines.size(), reference.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
+    }
+  }
+}
+
 TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurned) {
   const PixHandle upright = fixture_pix("tesseract_chinese_page.png");
   const auto reference = texts_of(read(upright.get(), {"zh-Hant"}));
