@@ -677,15 +677,15 @@ class TesseractEngine final : public TextEngine {
                                                  prepared.resolution, prepared.frame.scale());
   }
 
-  // Whether every one of the languages (Tesseract's "+"-joined codes) is
-  // written in an alphabet whose ascenders tell which way up a page is
-  // (ink_orientation.h). Not Cyrillic: its lower case rises above the
-  // x-height only in б (and ф), and hangs below it in д, р, у, ф, ц, щ, so
-  // the count may take an upright Russian page for one upside down (it did
-  // on pages in DejaVu Sans at 9 and 10 points, which were then read
-  // upside down).
   // How the ink of a page in the languages (Tesseract's "+"-joined codes)
-  // tells its turn (page_preparation.h).
+  // tells its turn (page_preparation.h), where every one of them tells it
+  // alike: by the ascenders of the Latin alphabet (ink_orientation.h); by
+  // the strokes that join the letters of Devanagari, Bengali and Arabic
+  // (stroke_orientation.h); else only by the way its lines run. Not by
+  // ascenders in Cyrillic: its lower case rises above the x-height only in
+  // б (and ф), and hangs below it in д, р, у, ф, ц, щ, so the count may
+  // take an upright Russian page for one upside down (it did on pages in
+  // DejaVu Sans at 9 and 10 points, which were then read upside down).
   static InkTurning ink_turning(std::string_view codes) {
     if (every_language(codes, [](std::string_view code) { return code == "eng"; })) {
       return InkTurning::kUpright;
