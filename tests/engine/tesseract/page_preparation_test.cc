@@ -105,6 +105,17 @@ using testing::texts_of;
 
 const std::vector<std::string> kEnglish{"The quick brown fox", "jumps over 13 lazy dogs"};
 
+// Expects the lines of a turned page to be reference's, in its order, each
+// known by its first three characters (three bytes each in Chinese and
+// Gujarati): a glyph here and there reads differently from a turned page.
+void expect_lines_starting_alike(const std::vector<std::string>& lines,
+                                 const std::vector<std::string>& reference) {
+  ASSERT_EQ(lines.size(), reference.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
+  }
+}
+
 
 // A corner in the raster's pixels (origin top-left, y down).
 struct Point {
@@ -635,12 +646,7 @@ TEST_F(PagePreparationTest, AsksTheOrientationDetectorOnlyWhereItsAnswerCountsUp
     EXPECT_TRUE(doubted_turn_of_last_page(engine()));
     EXPECT_EQ(readings_of_last_page(engine()), 2);
     EXPECT_EQ(asked_orientation_of_last_page(engine()), c.asked);
-    // A glyph here and there reads differently from a turned page, so each
-    // line is known by its first three characters (three bytes each).
-    ASSERT_EQ(lines.size(), reference.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
-    }
+    expect_lines_starting_alike(lines, reference);
   }
 }
 
@@ -660,13 +666,8 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
     if (turns == 1) {
       EXPECT_EQ(lines, reference);
     }
-    // Upside down, the same lines in the same order; a glyph here and
-    // there reads differently, so each is known by its first three
-    // characters (three bytes each).
-    ASSERT_EQ(lines.size(), reference.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
-    }
+    // Upside down, the same lines in the same order.
+    expect_lines_starting_alike(lines, reference);
     EXPECT_TRUE(doubted_turn_of_last_page(engine()));
     EXPECT_EQ(readings_of_last_page(engine()), 2);
   }
@@ -729,12 +730,7 @@ TEST_F(PagePreparationTest, ReadsALongPageUpsideDownOnceWhenItsLongestLinesReadA
   const auto lines = texts_of(read(upside_down.get(), {"zh-Hant"}));
   EXPECT_TRUE(doubted_turn_of_last_page(engine()));
   EXPECT_EQ(readings_of_last_page(engine()), 1);
-  // A glyph here and there reads differently from a turned page, so each
-  // line is known by its first three characters (three bytes each).
-  ASSERT_EQ(lines.size(), reference.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].substr(0, 9), reference[i].substr(0, 9)) << lines[i];
-  }
+  expect_lines_starting_alike(lines, reference);
 }
 
 TEST_F(PagePreparationTest, ReadsASmallChinesePageTurnedOverThatTheDetectorIsUnsureOf) {
