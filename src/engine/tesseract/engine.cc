@@ -386,9 +386,9 @@ class TesseractEngine final : public TextEngine {
     // runs on now.
     const system::CorePlacement cores = system::CorePlacement::around_this_thread();
     // Prepared before the recognizer is taken, which may still be loading.
-    auto prepared =
-        prepare_page(std::move(*page), PageFrame(image.width(), image.height()),
-                     declared_resolution(properties, 0), ink_turning(*codes));
+    const InkTurning turning = ink_turning(*codes);
+    auto prepared = prepare_page(std::move(*page), PageFrame(image.width(), image.height()),
+                                 declared_resolution(properties, 0), turning);
     if (!prepared) return failure(std::move(prepared.error()));
     LineFinding finding;
     if (detector_files_) finding.detector = [this] { return detector(); };
@@ -466,6 +466,12 @@ class TesseractEngine final : public TextEngine {
     // before the rest are read, which a turned page is not.
     LineFinding first_finding = finding;
     const bool may_turn = !prepared->upright_by_ink && !prepared->turned_across;
+    // Its first reading goes without the recognizer's inverted second try:
+    // upside down, every line reads unsurely and was read twice. Upright,
+    // the measuring pages outside English read the same without it, and
+    // a line that reads doubtfully is read again, with it (page_reading.h);
+    // English dot print and forms read worse.
+    if (may_turn && turning == InkTurning::kAcross) first_finding.read_inverted_too = false;
     if (may_turn && prepared->text_height) {
       first_finding.go_on = [&](const PageReading& sample) {
         if (!reads_doubtfully(sample, *codes, kDoubtfulSampleShare)) return true;

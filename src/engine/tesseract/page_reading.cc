@@ -239,6 +239,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     if (!lines.back().image) lines.clear();
   } else {
     lines = find_text_lines(layout, page.image.get(), prepared.resolution);
+    for (LineImage& line : lines) line.read_inverted_too = finding.read_inverted_too;
   }
   // Whether the detector looks for what the analysis left out, and if not,
   // the analysis's lines in its reading order (their indexes; none without

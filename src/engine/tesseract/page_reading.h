@@ -88,8 +88,9 @@ struct LineFinding {
   // false the page is read no further, and the reading comes back cut
   // short, holding those lines only. Empty: every line is read.
   std::function<bool(const PageReading& sample)> go_on;
-  // Whether an image of one line, read unsurely, is read inverted too
-  // (LineImage::read_inverted_too).
+  // Whether a line read unsurely is read inverted too
+  // (LineImage::read_inverted_too); the lines read again uncleaned are,
+  // whatever this says.
   bool read_inverted_too = true;
 };
 
