@@ -88,8 +88,9 @@ struct LineFinding {
   // false the page is read no further, and the reading comes back cut
   // short, holding those lines only. Empty: every line is read.
   std::function<bool(const PageReading& sample)> go_on;
-  // Whether a line read unsurely is read inverted too
-  // (LineImage::read_inverted_too); the lines read again uncleaned are,
+  // Whether the layout's lines, or an image of one line, read unsurely, are
+  // read inverted too (LineImage::read_inverted_too). The lines the
+  // detector or the ink adds, and those read again uncleaned, are,
   // whatever this says.
   bool read_inverted_too = true;
 };
