@@ -13,13 +13,8 @@ constexpr int kMaxCountedRun = 255;
 // its raster more at the peak.
 constexpr int kStripPixels = 256;
 
-// The ink of binary on runs at least length pixels long in direction
-// (L_HORIZONTAL_RUNS or L_VERTICAL_RUNS): what an opening by a line of
-// length pixels keeps. Told by each pixel's run length, the work does not
-// grow with length, as an opening's does (one pass over the page for each
-// pixel of the line: 240 for the rules of a page of 40-pixel text). A run
-// lies within one strip of rows across it or columns along it, so the
-// lengths are counted strip by strip.
+}  // namespace
+
 PixHandle runs_at_least(Pix* binary, int length, int direction) {
   const bool across = direction == L_HORIZONTAL_RUNS;
   if (length > kMaxCountedRun) {
@@ -30,6 +25,8 @@ PixHandle runs_at_least(Pix* binary, int length, int direction) {
   const int height = pixGetHeight(binary);
   PixHandle runs(pixCreate(width, height, 1));
   if (!runs) return nullptr;
+  // A run lies within one strip of rows across it or columns along it, so
+  // the lengths are counted strip by strip.
   const int extent = across ? height : width;
   for (int start = 0; start < extent; start += kStripPixels) {
     const int size = std::min(kStripPixels, extent - start);
@@ -51,8 +48,6 @@ PixHandle runs_at_least(Pix* binary, int length, int direction) {
   }
   return runs;
 }
-
-}  // namespace
 
 PixHandle ruled_lines(Pix* binary, double text_height) {
   const int length = std::max(20, static_cast<int>(std::lround(3 * text_height)));

@@ -14,6 +14,14 @@ namespace pellora::apple {
 // Leptonica cannot allocate it.
 [[nodiscard]] PixHandle ruled_lines(Pix* binary, double text_height);
 
+// The ink of binary (one bit a pixel, ink set) on runs at least length
+// pixels long in direction (L_HORIZONTAL_RUNS or L_VERTICAL_RUNS): what an
+// opening by a line of length pixels keeps. Told by each pixel's run
+// length, the work does not grow with length, as an opening's does (one
+// pass over the page for each pixel of the line: 240 for the rules of a
+// page of 40-pixel text). Null when Leptonica cannot allocate it.
+[[nodiscard]] PixHandle runs_at_least(Pix* binary, int length, int direction);
+
 // A copy of binary without rules (ruled_lines' answer for it; null takes
 // nothing out): the ink a line's crop is cleaned with. Null when
 // Leptonica cannot allocate it.

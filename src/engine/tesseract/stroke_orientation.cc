@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/tesseract/ink_components.h"
+#include "engine/tesseract/ruled_lines.h"
 
 namespace pellora::apple {
 namespace {
@@ -25,10 +26,10 @@ std::optional<int> upright_or_down_by_strokes(Pix* binary, double text_height, J
   if (binary == nullptr || pixGetDepth(binary) != 1 || text_height < kMinStrokeTextHeight) {
     return std::nullopt;
   }
-  // An opening by a row a letter wide keeps the runs of ink at least that
-  // long: the joining strokes, and in these scripts little else.
-  const auto least_length = static_cast<l_int32>(std::lround(kMinStrokeShare * text_height));
-  const PixHandle runs(pixOpenBrick(nullptr, binary, least_length, 1));
+  // The runs of ink across at least a letter's width long: the joining
+  // strokes, and in these scripts little else.
+  const auto least_length = static_cast<int>(std::lround(kMinStrokeShare * text_height));
+  const PixHandle runs = runs_at_least(binary, least_length, L_HORIZONTAL_RUNS);
   if (!runs) return std::nullopt;
   const BoxaHandle boxes(pixConnComp(runs.get(), nullptr, 8));
   if (!boxes) return std::nullopt;
