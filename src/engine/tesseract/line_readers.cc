@@ -115,14 +115,19 @@ class LineQueue {
     });
   }
 
-  // Reads lines with api until none is left before the queue's end (all of
-  // them, or up to stop_after) or a recognizer has failed; then, while
-  // other recognizers still read their last lines, the images second_look
-  // asked for; then lets go of api's last image.
-  void work(tesseract::TessBaseAPI& api) noexcept {
+  // Reads lines with api until none is left or a recognizer has failed;
+  // then, while other recognizers still read their last lines, the images
+  // second_look asked for; then lets go of api's last image. The one
+  // recognizer that asks (ask_after) asks between its lines, as soon as
+  // the lines it asks after are read, and once it has none left to read
+  // waits for them.
+  void work(tesseract::TessBaseAPI& api, bool asks = false) noexcept {
     keep_tesseract_on_this_thread();
     try {
-      for (std::size_t next; (next = next_.fetch_add(1)) < end_;) {
+      for (;;) {
+        if (asks && !ask_if_due(false)) break;
+        const std::size_t next = next_.fetch_add(1);
+        if (next >= lines_.size()) break;
         const std::size_t i = order_[next];
         results_[i] = recognize_line(api, lines_[i], resolution_);
         std::optional<LineImage> again;
@@ -130,8 +135,10 @@ class LineQueue {
         const std::lock_guard lock(waiting_mutex_);
         if (again) waiting_.emplace_back(i, std::move(*again));
         ++finished_;
+        if (next < asked_after_) ++finished_before_asking_;
         waiting_changed_.notify_all();
       }
+      if (asks) ask_if_due(true);
       if (second_look_) read_while_others_read(api);
     } catch (...) {
       {
@@ -152,19 +159,18 @@ class LineQueue {
   // still read theirs.
   void look_again_with(SecondLook second_look) { second_look_ = std::move(second_look); }
 
-  // Ends the queue after the first count lines it hands out.
-  void stop_after(std::size_t count) noexcept { end_ = std::min(count, lines_.size()); }
-  // Hands out the rest of the lines too.
-  void go_on() noexcept {
-    next_ = end_;
-    end_ = lines_.size();
+  // Has the recognizer that works with asks set ask go_on, once the first
+  // count lines handed out are read (whoever read them), whether to read
+  // on: given result i for line i of those, empty for the others, and
+  // those lines' indexes. The other recognizers read on meanwhile; once it
+  // returns false, no line is handed out any more, and the queue is
+  // stopped.
+  void ask_after(std::size_t count, SampleCheck go_on) {
+    asked_after_ = std::min(count, lines_.size());
+    go_on_ = std::move(go_on);
   }
-  // Whether a recognizer has failed (results() throws what it threw); asked
-  // only while no thread works.
-  [[nodiscard]] bool failed() const noexcept { return failure_ != nullptr; }
-  [[nodiscard]] const std::vector<std::vector<RecognizedLine>>& read_so_far() const noexcept {
-    return results_;
-  }
+  // Whether go_on returned false; asked only while no thread works.
+  [[nodiscard]] bool stopped() const noexcept { return stopped_; }
 
   std::vector<std::vector<RecognizedLine>> results() && {
     if (failure_) std::rethrow_exception(failure_);
@@ -185,10 +191,10 @@ class LineQueue {
   // is read: reading one after would hold up the page.
   void read_while_others_read(tesseract::TessBaseAPI& api) {
     std::unique_lock lock(waiting_mutex_);
+    const auto done = [this] { return finished_ >= lines_.size() || failed_ || stopped_; };
     for (;;) {
-      waiting_changed_.wait(lock,
-                            [this] { return !waiting_.empty() || finished_ >= end_ || failed_; });
-      if (waiting_.empty() || finished_ >= end_ || failed_) return;
+      waiting_changed_.wait(lock, [&] { return !waiting_.empty() || done(); });
+      if (waiting_.empty() || done()) return;
       auto [i, image] = std::move(waiting_.back());
       waiting_.pop_back();
       lock.unlock();
@@ -198,13 +204,44 @@ class LineQueue {
     }
   }
 
+  // Asks go_on where it is still to be asked and the lines it is asked
+  // after are read (waiting for them where wait is set); false once it has
+  // returned false. Not asked once a recognizer has failed.
+  bool ask_if_due(bool wait) {
+    std::vector<std::vector<RecognizedLine>> sample;
+    {
+      std::unique_lock lock(waiting_mutex_);
+      if (!go_on_ || asked_) return !stopped_;
+      const auto sample_read = [this] {
+        return finished_before_asking_ >= asked_after_ || failed_;
+      };
+      if (wait) waiting_changed_.wait(lock, sample_read);
+      if (!sample_read()) return true;
+      if (failed_) return false;
+      asked_ = true;
+    }
+    // The lines asked after are no longer written to.
+    sample.resize(lines_.size());
+    for (std::size_t next = 0; next < asked_after_; ++next) {
+      sample[order_[next]] = results_[order_[next]];
+    }
+    if (go_on_(sample, std::span(order_).first(asked_after_))) return true;
+    next_ = lines_.size();
+    const std::lock_guard lock(waiting_mutex_);
+    stopped_ = true;
+    waiting_changed_.notify_all();
+    return false;
+  }
+
   std::span<const LineImage> lines_;
   int resolution_;
   std::vector<std::vector<RecognizedLine>> results_;
   // The lines' indexes in the order they are taken.
   std::vector<std::size_t> order_;
-  std::size_t end_ = lines_.size();
   std::atomic<std::size_t> next_{0};
+  // How many lines handed out first go_on is asked after.
+  std::size_t asked_after_ = 0;
+  SampleCheck go_on_;
   std::mutex failure_mutex_;
   std::exception_ptr failure_;
   SecondLook second_look_;
@@ -215,6 +252,9 @@ class LineQueue {
   // (with their lines' indexes), what those taken read, and whether a
   // recognizer has failed.
   std::size_t finished_ = 0;
+  std::size_t finished_before_asking_ = 0;
+  bool asked_ = false;
+  bool stopped_ = false;
   std::vector<std::pair<std::size_t, LineImage>> waiting_;
   std::vector<std::optional<std::vector<RecognizedLine>>> read_again_ =
       std::vector<std::optional<std::vector<RecognizedLine>>>(lines_.size());
@@ -265,18 +305,22 @@ LinesRead LineReaders::read(std::span<const LineImage> lines, int resolution,
 
 std::optional<LinesRead> LineReaders::read_unless(
     std::span<const LineImage> lines, int resolution, std::size_t first,
-    const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on,
+    const SampleCheck& go_on,
     SecondLook second_look) {
   LineQueue queue(lines, resolution);
-  queue.stop_after(first);
+  queue.ask_after(first, go_on);
+  if (second_look) queue.look_again_with(std::move(second_look));
   work_through(queue);
-  if (!queue.failed()) {
-    if (!go_on(queue.read_so_far())) return std::nullopt;
-    if (second_look) queue.look_again_with(std::move(second_look));
-    queue.go_on();
-    work_through(queue);
-  }
+  if (queue.stopped()) return std::nullopt;
   return std::move(queue).lines_read();
+}
+
+std::vector<std::vector<RecognizedLine>> LineReaders::read_alone(std::span<const LineImage> lines,
+                                                                 int resolution) {
+  std::vector<std::vector<RecognizedLine>> read;
+  read.reserve(lines.size());
+  for (const LineImage& line : lines) read.push_back(recognize_line(primary_, line, resolution));
+  return read;
 }
 
 void LineReaders::work_through(LineQueue& queue) {
@@ -305,7 +349,7 @@ void LineReaders::work_through(LineQueue& queue) {
         if (slot) queue.work(*slot);
       });
     }
-    queue.work(primary_);
+    queue.work(primary_, /*asks=*/true);
     threads.clear();  // joins
     loading_.clear();
     for (auto& helper : arrived) {

@@ -34,6 +34,12 @@ using RecognizerLoader = std::function<std::unique_ptr<tesseract::TessBaseAPI>()
 using SecondLook = std::function<std::optional<LineImage>(const LineImage& line,
                                                           const std::vector<RecognizedLine>& read)>;
 
+// Asked by read_unless whether to read the rest of a page's lines, given
+// what its first lines read (result i for line i, empty for the others)
+// and which lines they were (their indexes, in the order they were taken).
+using SampleCheck = std::function<bool(const std::vector<std::vector<RecognizedLine>>& read,
+                                       std::span<const std::size_t> sample)>;
+
 // What read returns where it was given a SecondLook.
 struct LinesRead {
   // What line i reads as, in the page's pixels.
@@ -83,16 +89,22 @@ class LineReaders {
   // another to finish (so only where more than one reads).
   [[nodiscard]] LinesRead read(std::span<const LineImage> lines, int resolution,
                                SecondLook second_look);
-  // As read, but only the first lines taken (the longest) are read at
-  // first; the rest are read when go_on, given what has been read (result
-  // i for line i, empty for a line not yet read), returns true, and offered
-  // to second_look (where given) as they are. Nothing when it returns
-  // false. go_on is called on the calling thread, while no recognizer
-  // works, and not at all when a recognizer has failed.
-  [[nodiscard]] std::optional<LinesRead> read_unless(
-      std::span<const LineImage> lines, int resolution, std::size_t first,
-      const std::function<bool(const std::vector<std::vector<RecognizedLine>>&)>& go_on,
-      SecondLook second_look = {});
+  // As read, but go_on is asked, once the first lines taken (the longest)
+  // are read, whether to read the rest: nothing comes back where it
+  // returns false. It is called on the calling thread, between the lines
+  // its recognizer reads, and not at all when a recognizer has failed; it
+  // may read with read_alone. The helpers read on meanwhile rather than
+  // wait for it idle: where it returns false, what they read is thrown
+  // away once each has read the line it was reading. Lines are offered to
+  // second_look (where given) as they are read.
+  [[nodiscard]] std::optional<LinesRead> read_unless(std::span<const LineImage> lines,
+                                                     int resolution, std::size_t first,
+                                                     const SampleCheck& go_on,
+                                                     SecondLook second_look = {});
+  // Each line recognized as read does, by the caller's own recognizer
+  // alone, on the calling thread; for read_unless's go_on.
+  [[nodiscard]] std::vector<std::vector<RecognizedLine>> read_alone(
+      std::span<const LineImage> lines, int resolution);
 
  private:
   // Reads the queue's lines with the primary and every helper until its

@@ -306,19 +306,17 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     // The sample is read before the detector is loaded or run: on a page
     // it finds turned, neither is wanted.
     std::expected<void, std::string> looked;
-    read = readers.read_unless(lines, prepared.resolution, kSampleLines,
-                               [&](const std::vector<std::vector<RecognizedLine>>& sample) {
-                                 for (const auto& lines_read : sample) {
-                                   for (const RecognizedLine& line : lines_read) {
-                                     reading.lines.push_back(line);
-                                   }
-                                 }
-                                 if (!finding.go_on(reading)) return false;
-                                 reading.lines.clear();
-                                 looked = look_for_missed_lines();
-                                 return looked.has_value();
-                               },
-                               uncleaned);
+    const SampleCheck check = [&](const std::vector<std::vector<RecognizedLine>>& read_of_lines,
+                                  std::span<const std::size_t> sample) {
+      for (const std::size_t at : sample) {
+        for (const RecognizedLine& line : read_of_lines[at]) reading.lines.push_back(line);
+      }
+      if (!finding.go_on(reading)) return false;
+      reading.lines.clear();
+      looked = look_for_missed_lines();
+      return looked.has_value();
+    };
+    read = readers.read_unless(lines, prepared.resolution, kSampleLines, check, uncleaned);
     if (!looked) return std::unexpected(std::move(looked.error()));
     if (!read) {
       // The sample is all the reading holds; what the page's rules were

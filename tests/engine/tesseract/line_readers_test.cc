@@ -98,15 +98,25 @@ TEST(LineReaders, ReadTheLongestLinesFirstAndTheRestOnlyWhenToldTo) {
     readers.start_helpers(helpers);
     // The second line is the longer; of its three copies, the first two.
     std::vector<std::string> first;
-    const auto stopped = readers.read_unless(lines, 300, 2, [&](const auto& read) {
+    std::vector<std::size_t> sample;
+    const auto stopped = readers.read_unless(lines, 300, 2, [&](const auto& read, auto taken) {
       first = texts(read);
+      sample.assign(taken.begin(), taken.end());
       return false;
     });
     EXPECT_FALSE(stopped.has_value());
     EXPECT_EQ(first, (std::vector<std::string>{"", alone[1], "", alone[3], "", ""}));
-    const auto whole = readers.read_unless(lines, 300, 2, [](const auto&) { return true; });
+    EXPECT_EQ(sample, (std::vector<std::size_t>{1, 3}));
+    // The caller's recognizer reads a line of its own while the helpers
+    // read the rest of the page.
+    std::vector<std::string> read_meanwhile;
+    const auto whole = readers.read_unless(lines, 300, 2, [&](const auto&, const auto&) {
+      read_meanwhile = texts(readers.read_alone(std::span(lines).first(1), 300));
+      return true;
+    });
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(texts(whole->lines), alone);
+    EXPECT_EQ(read_meanwhile, (std::vector<std::string>{alone[0]}));
   }
 }
 
