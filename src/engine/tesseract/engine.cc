@@ -472,8 +472,26 @@ class TesseractEngine final : public TextEngine {
     // a line that reads doubtfully is read again, with it (page_reading.h);
     // English dot print and forms read worse.
     if (may_turn && turning == InkTurning::kAcross) first_finding.read_inverted_too = false;
+    // Where its lines run across it, it is upright or upside down, and
+    // its longest lines tell which (on a page of few lines too, its
+    // longest): where they read doubtfully, they are read turned over too,
+    // and the page is read the way they read the better. On the measuring
+    // pages the longest two lines of every page upside down read at 0.60
+    // or less, and those of 7 upright pages (forms, dot print) below
+    // kConfidentReading, for which the turned-over reading costs a line or
+    // four. Elsewhere the detector is asked where they read very
+    // doubtfully.
+    bool sample_upside_down = false;
     if (may_turn && prepared->text_height) {
-      first_finding.go_on = [&](const PageReading& sample) {
+      first_finding.sample_few_lines = prepared->lines_across;
+      first_finding.go_on = [&](const PageReading& sample,
+                                const std::function<double()>& weight_turned_over) {
+        if (prepared->lines_across) {
+          if (!reads_doubtfully(sample, *codes)) return true;
+          doubted_turn_ = true;
+          sample_upside_down = weight_turned_over() > sample.weight();
+          return !sample_upside_down;
+        }
         if (!reads_doubtfully(sample, *codes, kDoubtfulSampleShare)) return true;
         doubted_turn_ = true;
         return detector_turns().value_or(0) == 0;
@@ -504,7 +522,7 @@ class TesseractEngine final : public TextEngine {
       // 0.9): only the other reading tells which way up it is.
       other_turns = 2;
     } else if (reading.cut_short) {
-      other_turns = detector_turns();
+      other_turns = sample_upside_down ? std::optional<int>((turns + 2) % 4) : detector_turns();
     } else if (may_turn && may_be_turned(reading, *prepared, *codes)) {
       // A doubtful reading is checked with the orientation detector, unless
       // the ink told which way up the page is: then the doubt is the text's.
@@ -578,8 +596,9 @@ class TesseractEngine final : public TextEngine {
       if (turned->weight() > reading.weight()) {
         reading = std::move(*turned);
       } else if (reading.cut_short) {
-        // The detector was wrong: the page reads worse its way than its
-        // sample read as it lay. It is read as it lay after all.
+        // The detector, or the sample turned over, was wrong: the page
+        // reads worse its way than its sample read as it lay. It is read
+        // as it lay after all.
         ++readings_;
         auto upright = read_page(recognizer, readers, *prepared, turns, finding);
         if (!upright) return failure(std::move(upright.error()));

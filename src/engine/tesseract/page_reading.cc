@@ -154,15 +154,33 @@ std::size_t analysis_left_rows(std::span<const LineImage> lines, Pix* binary, Pi
   return find_leftover_text(binary, rules, covered, *text_height).rows.size();
 }
 
-}  // namespace
-
-double PageReading::weight() const noexcept {
+// The characters of lines, each weighted by its line's confidence.
+double weight_of(std::span<const RecognizedLine> lines) noexcept {
   double weight = 0;
   for (const RecognizedLine& line : lines) {
     weight += line.confidence * static_cast<double>(unicode::utf16_length(line.text.text()));
   }
   return weight;
 }
+
+// line's crop turned over, as the line lies on the page turned upside
+// down, read without the recognizer's inverted second try (it is read to
+// tell which way up the page is). What it reads has no place on the page.
+LineImage turned_over(const LineImage& line) {
+  LineImage over;
+  over.image.reset(pixRotate180(nullptr, line.image.get()));
+  over.left = line.left;
+  over.top = line.top;
+  over.box = line.box;
+  over.inverted = line.inverted;
+  over.whole_image = line.whole_image;
+  over.read_inverted_too = false;
+  return over;
+}
+
+}  // namespace
+
+double PageReading::weight() const noexcept { return weight_of(lines); }
 
 double PageReading::characters() const noexcept {
   double characters = 0;
@@ -302,21 +320,40 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
     }
   };
   std::optional<LinesRead> read;
-  if (finding.go_on && lines.size() >= kMinLinesToSample) {
+  std::size_t sample_lines = 0;
+  if (finding.go_on) {
+    if (lines.size() >= kMinLinesToSample) {
+      sample_lines = kSampleLines;
+    } else if (finding.sample_few_lines && lines.size() >= kMinFewLinesToSample) {
+      sample_lines = kSampleOfFewLines;
+    }
+  }
+  if (sample_lines > 0) {
     // The sample is read before the detector is loaded or run: on a page
-    // it finds turned, neither is wanted.
+    // found turned, neither is wanted.
     std::expected<void, std::string> looked;
     const SampleCheck check = [&](const std::vector<std::vector<RecognizedLine>>& read_of_lines,
                                   std::span<const std::size_t> sample) {
       for (const std::size_t at : sample) {
         for (const RecognizedLine& line : read_of_lines[at]) reading.lines.push_back(line);
       }
-      if (!finding.go_on(reading)) return false;
+      const auto weight_turned_over = [&] {
+        std::vector<LineImage> over;
+        over.reserve(sample.size());
+        for (const std::size_t at : sample) over.push_back(turned_over(lines[at]));
+        double weight = 0;
+        for (const auto& read_of_line : readers.read_alone(over, prepared.resolution)) {
+          weight += weight_of(read_of_line);
+        }
+        return weight;
+      };
+      if (!finding.go_on(reading, weight_turned_over)) return false;
       reading.lines.clear();
       looked = look_for_missed_lines();
       return looked.has_value();
     };
-    read = readers.read_unless(lines, prepared.resolution, kSampleLines, check, uncleaned);
+    read = readers.read_unless(lines, prepared.resolution, sample_lines, check,
+                               uncleaned);
     if (!looked) return std::unexpected(std::move(looked.error()));
     if (!read) {
       // The sample is all the reading holds; what the page's rules were

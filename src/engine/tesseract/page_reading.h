@@ -86,8 +86,16 @@ struct LineFinding {
   // kSampleLines longest of the layout's lines are read (and before the
   // detector is loaded or run), whether to read the rest: when it returns
   // false the page is read no further, and the reading comes back cut
-  // short, holding those lines only. Empty: every line is read.
-  std::function<bool(const PageReading& sample)> go_on;
+  // short, holding those lines only. It may call weight_turned_over, which
+  // reads those lines turned over (as they would lie on the page turned
+  // upside down) and returns their weight (PageReading::weight). The
+  // other recognizers read on meanwhile (line_readers.h). Empty: every
+  // line is read.
+  std::function<bool(const PageReading& sample, const std::function<double()>& weight_turned_over)>
+      go_on;
+  // Whether go_on is asked on a page of fewer lines too, from
+  // kMinFewLinesToSample, once its kSampleOfFewLines longest are read.
+  bool sample_few_lines = false;
   // Whether the layout's lines, or an image of one line, read unsurely, are
   // read inverted too (LineImage::read_inverted_too). The lines the
   // detector or the ink adds, and those read again uncleaned, are,
@@ -100,6 +108,14 @@ struct LineFinding {
 // than the sample.
 inline constexpr std::size_t kSampleLines = 4;
 inline constexpr std::size_t kMinLinesToSample = 12;
+// The sample of a page of fewer lines, where one is asked for. Its
+// longest line read and read turned over told which way up 231 of 233
+// pages were that no ink told (words, tables, forms, receipts and the
+// languages, upright and upside down); two were told wrong, pages of
+// 24 and 34 lines, of which 4 lines told all. Read and turned over, the
+// sample costs a page upside down far less than a reading of the whole.
+inline constexpr std::size_t kSampleOfFewLines = 1;
+inline constexpr std::size_t kMinFewLinesToSample = 3;
 
 // Reads prepared turned clockwise by quarter_turns (0 to 3) quarter turns,
 // straightened when its text runs at a slant (skew.h). An image of a

@@ -619,32 +619,35 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsJoinedByAStrokeOnceWhicheverWayThey
   }
 }
 
-TEST_F(PagePreparationTest, AsksTheOrientationDetectorOnlyWhereItsAnswerCountsUpsideDown) {
-  // Upside down, each page reads as nonsense and is read the other way up
-  // too. The Gujarati page's lines run across it, so the detector could
-  // only say up or down, and a page of lines that reads as little as this
-  // is read both ways whatever it says: it is not asked (on such a page
-  // it took longer than a reading). The Chinese page's characters stand
-  // in rows and columns alike: the detector may find it on its side.
+TEST_F(PagePreparationTest, ReadsAPageUpsideDownOnceWhereItsLongestLineTellsWhichWayUpItIs) {
+  // Upside down, each page's longest line reads as nonsense. Where the
+  // page's lines run across it, that line is read turned over too, reads
+  // the better so, and the page is read once, turned over; the detector
+  // is not asked. The Chinese page's characters stand in rows and columns
+  // alike: the detector is asked, and may find it on its side; it is read
+  // twice.
   const struct {
     const char* fixture;
     const char* language;
+    int readings;
     bool asked;
   } cases[] = {
-      {"tesseract_gujarati_small_page.png", "gu-IN", false},
-      {"tesseract_chinese_page.png", "zh-Hant", true},
+      {"tesseract_gujarati_small_page.png", "gu-IN", 1, false},
+      {"tesseract_russian_page.png", "ru-RU", 1, false},
+      {"tesseract_chinese_page.png", "zh-Hant", 2, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
     const PixHandle upright = fixture_pix(c.fixture);
     ASSERT_TRUE(upright);
     const auto reference = texts_of(read(upright.get(), {c.language}));
-    ASSERT_FALSE(reference.empty());
+    ASSERT_GE(reference.size(), 3u);
     EXPECT_FALSE(asked_orientation_of_last_page(engine()));
+    EXPECT_EQ(readings_of_last_page(engine()), 1);
     const PixHandle page(pixRotateOrth(upright.get(), 2));
     const auto lines = texts_of(read(page.get(), {c.language}));
     EXPECT_TRUE(doubted_turn_of_last_page(engine()));
-    EXPECT_EQ(readings_of_last_page(engine()), 2);
+    EXPECT_EQ(readings_of_last_page(engine()), c.readings);
     EXPECT_EQ(asked_orientation_of_last_page(engine()), c.asked);
     expect_lines_starting_alike(lines, reference);
   }
