@@ -472,28 +472,30 @@ class TesseractEngine final : public TextEngine {
     // a line that reads doubtfully is read again, with it (page_reading.h);
     // English dot print and forms read worse.
     if (may_turn && turning == InkTurning::kAcross) first_finding.read_inverted_too = false;
-    // Where its lines run across it, it is upright or upside down, and
-    // its longest lines tell which (on a page of few lines too, its
-    // longest): where they read doubtfully, they are read turned over too,
-    // and the page is read the way they read the better. On the measuring
+    // Its longest lines (page_reading.h) tell whether it is upside down:
+    // where they read doubtfully, they are read turned over too, and where
+    // they read the better so, the page is read turned over. A page whose
+    // lines were not found to run across it may lie on its side, and may
+    // read a little better turned over still: there, the lines turned over
+    // must read as confidently as upright text does. On the measuring
     // pages the longest two lines of every page upside down read at 0.60
     // or less, and those of 7 upright pages (forms, dot print) below
-    // kConfidentReading, for which the turned-over reading costs a line or
-    // four. Elsewhere the detector is asked where they read very
-    // doubtfully.
+    // kConfidentReading, for which reading them turned over costs a line
+    // or four. Where they read very doubtfully and not the better turned
+    // over, the detector is asked, unless the lines run across the page
+    // (it could only say up or down, and the reading tells that).
     bool sample_upside_down = false;
     if (may_turn && prepared->text_height) {
-      first_finding.sample_few_lines = prepared->lines_across;
-      first_finding.go_on = [&](const PageReading& sample,
-                                const std::function<double()>& weight_turned_over) {
-        if (prepared->lines_across) {
-          if (!reads_doubtfully(sample, *codes)) return true;
-          doubted_turn_ = true;
-          sample_upside_down = weight_turned_over() > sample.weight();
-          return !sample_upside_down;
-        }
-        if (!reads_doubtfully(sample, *codes, kDoubtfulSampleShare)) return true;
+      first_finding.go_on = [&](const PageReading& sample, const SampleTurnedOver& turned_over) {
+        if (!reads_doubtfully(sample, *codes)) return true;
         doubted_turn_ = true;
+        const TurnedOverReading over = turned_over();
+        sample_upside_down =
+            over.weight > sample.weight() &&
+            (prepared->lines_across || over.mean_confidence >= confident_reading(*codes));
+        if (sample_upside_down) return false;
+        if (prepared->lines_across) return true;
+        if (!reads_doubtfully(sample, *codes, kDoubtfulSampleShare)) return true;
         return detector_turns().value_or(0) == 0;
       };
     }
@@ -797,10 +799,14 @@ class TesseractEngine final : public TextEngine {
   // Whether what was read of a page, or (share below 1) of its longest
   // lines, reads as a page turned does: with less confidence than share of
   // what the languages read upright with, or as columns of letters.
+  // The confidence text in the languages codes reads with upright.
+  static double confident_reading(std::string_view codes) {
+    return written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
+  }
+
   static bool reads_doubtfully(const PageReading& reading, std::string_view codes,
                                double share = 1) {
-    const double confident = written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
-    return reading.mean_confidence() < share * confident ||
+    return reading.mean_confidence() < share * confident_reading(codes) ||
            reading.reads_as_columns_of_letters();
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -324,7 +325,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   if (finding.go_on) {
     if (lines.size() >= kMinLinesToSample) {
       sample_lines = kSampleLines;
-    } else if (finding.sample_few_lines && lines.size() >= kMinFewLinesToSample) {
+    } else if (lines.size() >= kMinFewLinesToSample) {
       sample_lines = kSampleOfFewLines;
     }
   }
@@ -337,17 +338,17 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
       for (const std::size_t at : sample) {
         for (const RecognizedLine& line : read_of_lines[at]) reading.lines.push_back(line);
       }
-      const auto weight_turned_over = [&] {
+      const SampleTurnedOver read_turned_over = [&] {
         std::vector<LineImage> over;
         over.reserve(sample.size());
         for (const std::size_t at : sample) over.push_back(turned_over(lines[at]));
-        double weight = 0;
-        for (const auto& read_of_line : readers.read_alone(over, prepared.resolution)) {
-          weight += weight_of(read_of_line);
+        std::vector<RecognizedLine> read_over;
+        for (auto& read_of_line : readers.read_alone(over, prepared.resolution)) {
+          std::ranges::move(read_of_line, std::back_inserter(read_over));
         }
-        return weight;
+        return TurnedOverReading{weight_of(read_over), mean_confidence(read_over)};
       };
-      if (!finding.go_on(reading, weight_turned_over)) return false;
+      if (!finding.go_on(reading, read_turned_over)) return false;
       reading.lines.clear();
       looked = look_for_missed_lines();
       return looked.has_value();

@@ -73,6 +73,14 @@ struct PageReading {
 // word read right.
 inline constexpr float kMinReportedConfidence = 0.1f;
 
+// What the lines of a page's sample read as turned over.
+struct TurnedOverReading {
+  // As PageReading::weight and PageReading::mean_confidence.
+  double weight = 0;
+  double mean_confidence = 0;
+};
+using SampleTurnedOver = std::function<TurnedOverReading()>;
+
 // How the lines of a page are found.
 struct LineFinding {
   // The text detector (borrowed), loaded when a page first needs it;
@@ -82,20 +90,16 @@ struct LineFinding {
   // Whether the page's first language is written right to left: rows of
   // detected lines are then read from the right.
   bool right_to_left = false;
-  // Asked, on a page of at least kMinLinesToSample lines, once the
-  // kSampleLines longest of the layout's lines are read (and before the
-  // detector is loaded or run), whether to read the rest: when it returns
-  // false the page is read no further, and the reading comes back cut
-  // short, holding those lines only. It may call weight_turned_over, which
-  // reads those lines turned over (as they would lie on the page turned
-  // upside down) and returns their weight (PageReading::weight). The
-  // other recognizers read on meanwhile (line_readers.h). Empty: every
-  // line is read.
-  std::function<bool(const PageReading& sample, const std::function<double()>& weight_turned_over)>
-      go_on;
-  // Whether go_on is asked on a page of fewer lines too, from
-  // kMinFewLinesToSample, once its kSampleOfFewLines longest are read.
-  bool sample_few_lines = false;
+  // Asked, on a page of at least kMinLinesToSample lines once the
+  // kSampleLines longest of the layout's lines are read, on a page of
+  // kMinFewLinesToSample or more once its kSampleOfFewLines longest are
+  // (and before the detector is loaded or run), whether to read the rest:
+  // when it returns false the page is read no further, and the reading
+  // comes back cut short, holding those lines only. It may call
+  // turned_over, which reads those lines turned over (as they would lie
+  // on the page turned upside down). The other recognizers read on
+  // meanwhile (line_readers.h). Empty: every line is read.
+  std::function<bool(const PageReading& sample, const SampleTurnedOver& turned_over)> go_on;
   // Whether the layout's lines, or an image of one line, read unsurely, are
   // read inverted too (LineImage::read_inverted_too). The lines the
   // detector or the ink adds, and those read again uncleaned, are,
@@ -104,16 +108,16 @@ struct LineFinding {
 };
 
 // The longest lines of a page that go_on is shown, and the fewest lines a
-// page has for it to be asked: on fewer, the rest would cost little more
-// than the sample.
+// page has for it to be shown that many; a page of fewer lines, from
+// kMinFewLinesToSample, is shown its longest. Its longest line read, and
+// read turned over, told which way up 231 of 233 measuring pages were
+// that no ink told (words, tables, forms, receipts and the languages,
+// upright and upside down); two pages of 24 and 34 lines were told
+// wrong, and their four longest lines told them right. Read and turned
+// over, the sample costs a page upside down far less than a reading of
+// the whole; of a page of two lines it would be half the page.
 inline constexpr std::size_t kSampleLines = 4;
 inline constexpr std::size_t kMinLinesToSample = 12;
-// The sample of a page of fewer lines, where one is asked for. Its
-// longest line read and read turned over told which way up 231 of 233
-// pages were that no ink told (words, tables, forms, receipts and the
-// languages, upright and upside down); two were told wrong, pages of
-// 24 and 34 lines, of which 4 lines told all. Read and turned over, the
-// sample costs a page upside down far less than a reading of the whole.
 inline constexpr std::size_t kSampleOfFewLines = 1;
 inline constexpr std::size_t kMinFewLinesToSample = 3;
 

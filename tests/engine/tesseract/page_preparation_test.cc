@@ -620,21 +620,19 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsJoinedByAStrokeOnceWhicheverWayThey
 }
 
 TEST_F(PagePreparationTest, ReadsAPageUpsideDownOnceWhereItsLongestLineTellsWhichWayUpItIs) {
-  // Upside down, each page's longest line reads as nonsense. Where the
-  // page's lines run across it, that line is read turned over too, reads
-  // the better so, and the page is read once, turned over; the detector
-  // is not asked. The Chinese page's characters stand in rows and columns
-  // alike: the detector is asked, and may find it on its side; it is read
-  // twice.
+  // Upside down, each page's longest line reads as nonsense; read turned
+  // over too, it reads the better so, and the page is read once, turned
+  // over, without asking the detector. The Gujarati and Russian pages'
+  // lines run across them; the Chinese page's characters stand in rows
+  // and columns alike, so its line turned over must read confidently too
+  // (a page on its side may read a little better turned over).
   const struct {
     const char* fixture;
     const char* language;
-    int readings;
-    bool asked;
   } cases[] = {
-      {"tesseract_gujarati_small_page.png", "gu-IN", 1, false},
-      {"tesseract_russian_page.png", "ru-RU", 1, false},
-      {"tesseract_chinese_page.png", "zh-Hant", 2, true},
+      {"tesseract_gujarati_small_page.png", "gu-IN"},
+      {"tesseract_russian_page.png", "ru-RU"},
+      {"tesseract_chinese_page.png", "zh-Hant"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -647,8 +645,8 @@ TEST_F(PagePreparationTest, ReadsAPageUpsideDownOnceWhereItsLongestLineTellsWhic
     const PixHandle page(pixRotateOrth(upright.get(), 2));
     const auto lines = texts_of(read(page.get(), {c.language}));
     EXPECT_TRUE(doubted_turn_of_last_page(engine()));
-    EXPECT_EQ(readings_of_last_page(engine()), c.readings);
-    EXPECT_EQ(asked_orientation_of_last_page(engine()), c.asked);
+    EXPECT_EQ(readings_of_last_page(engine()), 1);
+    EXPECT_FALSE(asked_orientation_of_last_page(engine()));
     expect_lines_starting_alike(lines, reference);
   }
 }
@@ -669,10 +667,11 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
     if (turns == 1) {
       EXPECT_EQ(lines, reference);
     }
-    // Upside down, the same lines in the same order.
+    // Upside down, the same lines in the same order, and read once: its
+    // longest line tells.
     expect_lines_starting_alike(lines, reference);
     EXPECT_TRUE(doubted_turn_of_last_page(engine()));
-    EXPECT_EQ(readings_of_last_page(engine()), 2);
+    EXPECT_EQ(readings_of_last_page(engine()), turns == 1 ? 2 : 1);
   }
 
   // Halved, its characters are screen-sized and read with less confidence
@@ -736,16 +735,17 @@ TEST_F(PagePreparationTest, ReadsALongPageUpsideDownOnceWhenItsLongestLinesReadA
   expect_lines_starting_alike(lines, reference);
 }
 
-TEST_F(PagePreparationTest, ReadsASmallChinesePageTurnedOverThatTheDetectorIsUnsureOf) {
+TEST_F(PagePreparationTest, ReadsASmallChinesePageTurnedOverOnce) {
   // At 55 %, the detector says the page is turned over with a confidence
-  // under 1, as it does for most small Chinese pages of a few lines. Its
-  // characters are small enough for a few to be misread.
+  // under 1, as it does for most small Chinese pages of a few lines; its
+  // longest line read turned over tells without it. Its characters are
+  // small enough for a few to be misread.
   const PixHandle upright = fixture_pix("tesseract_chinese_page.png");
   const PixHandle small(pixScale(upright.get(), 0.55f, 0.55f));
   const PixHandle page(pixRotateOrth(small.get(), 2));
   const auto lines = texts_of(read(page.get(), {"zh-Hant"}));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(readings_of_last_page(engine()), 2);
+  EXPECT_EQ(readings_of_last_page(engine()), 1);
   EXPECT_TRUE(lines[0].starts_with("那年夏天")) << lines[0];
   EXPECT_TRUE(lines[2].starts_with("孩子們")) << lines[2];
 }
