@@ -44,16 +44,31 @@ std::optional<int> typical_band_height(Pix* binary, int strip_width) {
   const int height = pixGetHeight(binary);
   strip_width = std::min(strip_width, width);
   std::vector<int> bands;
+  const auto add_strip = [&](int left, int right) {
+    const PixHandle strip = clipped(binary, {left, 0, right, height});
+    if (!strip) return false;
+    const std::vector<l_int32> rows = inked_rows(strip.get());
+    if (rows.size() != static_cast<std::size_t>(height)) return false;
+    add_bands(rows, height / 4, bands);
+    return true;
+  };
+  // Where a strip parts a line its band measures otherwise (a slant, the
+  // line's last letters left out): laid from one side only, the strips
+  // measured a page turned over a row or two off, across the edge where
+  // its words are measured by their bands instead (page_preparation.cc).
   for (int left = 0; left < width; left += strip_width) {
     const int right = std::min(width, left + strip_width);
     if (2 * (right - left) < strip_width) break;
-    const PixHandle strip = clipped(binary, {left, 0, right, height});
-    if (!strip) return std::nullopt;
-    const std::vector<l_int32> rows = inked_rows(strip.get());
-    if (rows.size() != static_cast<std::size_t>(height)) return std::nullopt;
-    add_bands(rows, height / 4, bands);
+    if (!add_strip(left, right)) return std::nullopt;
   }
-  if (bands.size() < static_cast<std::size_t>(kMinBands)) return std::nullopt;
+  const std::size_t from_left = bands.size();
+  for (int right = width; right > 0; right -= strip_width) {
+    const int left = std::max(0, right - strip_width);
+    if (2 * (right - left) < strip_width) break;
+    if (!add_strip(left, right)) return std::nullopt;
+  }
+  const std::size_t found = std::min(from_left, bands.size() - from_left);
+  if (found < static_cast<std::size_t>(kMinBands)) return std::nullopt;
   const auto middle = bands.begin() + static_cast<std::ptrdiff_t>(bands.size() / 2);
   std::ranges::nth_element(bands, middle);
   return *middle;

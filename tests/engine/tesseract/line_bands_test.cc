@@ -20,6 +20,9 @@ struct Line {
   int gap = 0;
   // How many rows the line drops over the page's width.
   int slant = 0;
+  // The blocks from this column on reach this many rows lower.
+  int longer_from = kWidth;
+  int longer_by = 0;
 };
 
 PixHandle page_of(const std::vector<Line>& lines) {
@@ -31,6 +34,9 @@ PixHandle page_of(const std::vector<Line>& lines) {
       for (const int scrap : line.scraps) {
         pixRasterop(page.get(), x, top, 8, scrap, PIX_SET, nullptr, 0, 0);
         top += scrap + line.gap;
+      }
+      if (x >= line.longer_from) {
+        pixRasterop(page.get(), x, top, 8, line.longer_by, PIX_SET, nullptr, 0, 0);
       }
     }
   }
@@ -80,6 +86,24 @@ TEST(TypicalBandHeight, MeasuresASlantedPageInStripsAsIfStraight) {
   const std::optional<int> in_strips = typical_band_height(page.get(), 64);
   ASSERT_TRUE(in_strips.has_value());
   EXPECT_LE(*in_strips, 24);
+}
+
+TEST(TypicalBandHeight, MeasuresAPageTurnedOverAsUpright) {
+  // Strips of 140 columns leave the last 40 of the page's 320 out, where
+  // the lines' last blocks reach 8 rows lower. Taken from the left alone, the
+  // strips would take them in once the page is turned over, and its bands
+  // would measure 20 rows, not 12.
+  const Line line{.top = 0, .scraps = {12}, .longer_from = 288, .longer_by = 8};
+  std::vector<Line> lines(3, line);
+  lines[0].top = 20;
+  lines[1].top = 80;
+  lines[2].top = 140;
+  const PixHandle page = page_of(lines);
+  ASSERT_TRUE(page);
+  const PixHandle turned_over(pixRotate180(nullptr, page.get()));
+  ASSERT_TRUE(turned_over);
+  EXPECT_EQ(typical_band_height(page.get(), 140), 12);
+  EXPECT_EQ(typical_band_height(turned_over.get(), 140), 12);
 }
 
 }  // namespace
