@@ -449,23 +449,14 @@ class TesseractEngine final : public TextEngine {
       }
       return *detector_answer;
     };
-    // A page turned across is upright or upside down: the orientation
-    // detector tells which before the page is read, where it has
-    // characters enough (should it find the page on its side still, it is
-    // turned its way); where it does not, the page is read both ways.
-    int turns = 0;
-    bool up_or_down_told = true;
-    if (prepared->turned_across) {
-      doubted_turn_ = true;
-      const std::optional<int> detected = detector_turns();
-      up_or_down_told = detected.has_value();
-      turns = detected.value_or(0);
-    }
-    // A page whose ink did not tell which way up it is may be turned:
-    // where the longest of its lines read doubtfully, the detector is asked
-    // before the rest are read, which a turned page is not.
+    // A page turned across is upright or upside down: its longest line,
+    // read both ways, tells which (below; the detector took 0.1 to 0.3 s
+    // and told two pages otherwise than upright); where it has too few
+    // lines for that, the page is read both ways.
+    if (prepared->turned_across) doubted_turn_ = true;
+    // A page whose ink did not tell which way up it is may be turned.
     LineFinding first_finding = finding;
-    const bool may_turn = !prepared->upright_by_ink && !prepared->turned_across;
+    const bool may_turn = !prepared->upright_by_ink;
     // Its first reading goes without the recognizer's inverted second try:
     // upside down, every line reads unsurely and was read twice. Upright,
     // the measuring pages outside English read the same without it, and
@@ -473,8 +464,9 @@ class TesseractEngine final : public TextEngine {
     // English dot print and forms read worse.
     if (may_turn && turning == InkTurning::kAcross) first_finding.read_inverted_too = false;
     // Its longest lines (page_reading.h) tell whether it is upside down:
-    // where they read doubtfully, they are read turned over too, and where
-    // they read the better so, the page is read turned over. A page whose
+    // where they read doubtfully (on a page turned across, whatever they
+    // read), they are read turned over too, and where they read the better
+    // so, the page is read turned over. A page whose
     // lines were not found to run across it may lie on its side, and may
     // read a little better turned over still: there, the lines turned over
     // must read as confidently as upright text does. On the measuring
@@ -485,11 +477,16 @@ class TesseractEngine final : public TextEngine {
     // over, the detector is asked, unless the lines run across the page
     // (it could only say up or down, and the reading tells that).
     bool sample_upside_down = false;
+    bool sample_told = false;
     if (may_turn && prepared->text_height) {
       first_finding.go_on = [&](const PageReading& sample, const SampleTurnedOver& turned_over) {
-        if (!reads_doubtfully(sample, *codes)) return true;
-        doubted_turn_ = true;
+        if (!reads_doubtfully(sample, *codes)) {
+          if (!prepared->turned_across) return true;
+        } else {
+          doubted_turn_ = true;
+        }
         const TurnedOverReading over = turned_over();
+        sample_told = true;
         sample_upside_down =
             over.weight > sample.weight() &&
             (prepared->lines_across || over.mean_confidence >= confident_reading(*codes));
@@ -500,7 +497,7 @@ class TesseractEngine final : public TextEngine {
       };
     }
     const auto first_started = std::chrono::steady_clock::now();
-    auto read = read_page(recognizer, readers, *prepared, turns, first_finding);
+    auto read = read_page(recognizer, readers, *prepared, 0, first_finding);
     const double first_reading_seconds = seconds_since(first_started);
     if (!read) return failure(std::move(read.error()));
     PageReading reading = std::move(*read);
@@ -519,13 +516,14 @@ class TesseractEngine final : public TextEngine {
                           : prepared->lines_across &&
                                 reads_doubtfully(reading, *codes, kUpsideDownShare));
     std::optional<int> other_turns;
-    if (!up_or_down_told) {
+    if (prepared->turned_across && !sample_told) {
       // Text upside down may read with some confidence (Arabic lines up to
       // 0.9): only the other reading tells which way up it is.
       other_turns = 2;
     } else if (reading.cut_short) {
-      other_turns = sample_upside_down ? std::optional<int>((turns + 2) % 4) : detector_turns();
-    } else if (may_turn && may_be_turned(reading, *prepared, *codes)) {
+      other_turns = sample_upside_down ? std::optional<int>(2) : detector_turns();
+    } else if (may_turn && !prepared->turned_across &&
+               may_be_turned(reading, *prepared, *codes)) {
       // A doubtful reading is checked with the orientation detector, unless
       // the ink told which way up the page is: then the doubt is the text's.
       // Where the detector cannot decide, the page's characters being few
@@ -549,7 +547,7 @@ class TesseractEngine final : public TextEngine {
     }
     if (!other_turns && reads_as_upside_down) {
       doubted_turn_ = true;
-      other_turns = (turns + 2) % 4;
+      other_turns = 2;
     }
     // An image of one line read doubtfully is read again as it is below,
     // turned as the reading kept. Where it is to be read the other way up
@@ -602,7 +600,7 @@ class TesseractEngine final : public TextEngine {
         // reads worse its way than its sample read as it lay. It is read
         // as it lay after all.
         ++readings_;
-        auto upright = read_page(recognizer, readers, *prepared, turns, finding);
+        auto upright = read_page(recognizer, readers, *prepared, 0, finding);
         if (!upright) return failure(std::move(upright.error()));
         reading = upright->weight() >= turned->weight() ? std::move(*upright) : std::move(*turned);
       }

@@ -619,20 +619,23 @@ TEST_F(PagePreparationTest, ReadsPagesOfWordsJoinedByAStrokeOnceWhicheverWayThey
   }
 }
 
-TEST_F(PagePreparationTest, ReadsAPageUpsideDownOnceWhereItsLongestLineTellsWhichWayUpItIs) {
+TEST_F(PagePreparationTest, ReadsATurnedPageOnceWhereItsLongestLineTellsWhichWayUpItIs) {
   // Upside down, each page's longest line reads as nonsense; read turned
   // over too, it reads the better so, and the page is read once, turned
   // over, without asking the detector. The Gujarati and Russian pages'
-  // lines run across them; the Chinese page's characters stand in rows
-  // and columns alike, so its line turned over must read confidently too
-  // (a page on its side may read a little better turned over).
+  // lines run across them, or down them on their side, where the page is
+  // turned across and its longest line tells up from down. The Chinese
+  // page's characters stand in rows and columns alike, so its line turned
+  // over must read confidently too (a page on its side may read a little
+  // better turned over), and on its side it is left to the detector.
   const struct {
     const char* fixture;
     const char* language;
+    std::vector<int> turns;
   } cases[] = {
-      {"tesseract_gujarati_small_page.png", "gu-IN"},
-      {"tesseract_russian_page.png", "ru-RU"},
-      {"tesseract_chinese_page.png", "zh-Hant"},
+      {"tesseract_gujarati_small_page.png", "gu-IN", {1, 2, 3}},
+      {"tesseract_russian_page.png", "ru-RU", {1, 2, 3}},
+      {"tesseract_chinese_page.png", "zh-Hant", {2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -642,12 +645,15 @@ TEST_F(PagePreparationTest, ReadsAPageUpsideDownOnceWhereItsLongestLineTellsWhic
     ASSERT_GE(reference.size(), 3u);
     EXPECT_FALSE(asked_orientation_of_last_page(engine()));
     EXPECT_EQ(readings_of_last_page(engine()), 1);
-    const PixHandle page(pixRotateOrth(upright.get(), 2));
-    const auto lines = texts_of(read(page.get(), {c.language}));
-    EXPECT_TRUE(doubted_turn_of_last_page(engine()));
-    EXPECT_EQ(readings_of_last_page(engine()), 1);
-    EXPECT_FALSE(asked_orientation_of_last_page(engine()));
-    expect_lines_starting_alike(lines, reference);
+    for (const int turns : c.turns) {
+      SCOPED_TRACE(::testing::Message() << turns << " quarter turns clockwise");
+      const PixHandle page(pixRotateOrth(upright.get(), turns));
+      const auto lines = texts_of(read(page.get(), {c.language}));
+      EXPECT_TRUE(doubted_turn_of_last_page(engine()));
+      EXPECT_EQ(readings_of_last_page(engine()), 1);
+      EXPECT_FALSE(asked_orientation_of_last_page(engine()));
+      expect_lines_starting_alike(lines, reference);
+    }
   }
 }
 
