@@ -469,7 +469,10 @@ class TesseractEngine final : public TextEngine {
     // so, the page is read turned over. A page whose
     // lines were not found to run across it may lie on its side, and may
     // read a little better turned over still: there, the lines turned over
-    // must read as confidently as upright text does. On the measuring
+    // must read at kConfidentReading, Han characters too (the longest line
+    // of a Chinese page on its side read at 0.37 turned over, above what
+    // Han characters upright are doubted below; of Chinese, Japanese and
+    // Korean pages upside down, at 0.72 or more). On the measuring
     // pages the longest two lines of every page upside down read at 0.60
     // or less, and those of 7 upright pages (forms, dot print) below
     // kConfidentReading, for which reading them turned over costs a line
@@ -489,7 +492,7 @@ class TesseractEngine final : public TextEngine {
         sample_told = true;
         sample_upside_down =
             over.weight > sample.weight() &&
-            (prepared->lines_across || over.mean_confidence >= confident_reading(*codes));
+            (prepared->lines_across || over.mean_confidence >= kConfidentReading);
         if (sample_upside_down) return false;
         if (prepared->lines_across) return true;
         if (!reads_doubtfully(sample, *codes, kDoubtfulSampleShare)) return true;
