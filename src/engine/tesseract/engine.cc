@@ -481,6 +481,7 @@ class TesseractEngine final : public TextEngine {
     // (it could only say up or down, and the reading tells that).
     bool sample_upside_down = false;
     bool sample_told = false;
+    first_finding.sample_from_one_line = !prepared->lines_across;
     if (may_turn && prepared->text_height) {
       first_finding.go_on = [&](const PageReading& sample, const SampleTurnedOver& turned_over) {
         if (!reads_doubtfully(sample, *codes)) {

@@ -325,7 +325,7 @@ std::expected<PageReading, std::string> read_page(tesseract::TessBaseAPI& layout
   if (finding.go_on) {
     if (lines.size() >= kMinLinesToSample) {
       sample_lines = kSampleLines;
-    } else if (lines.size() >= kMinFewLinesToSample) {
+    } else if (!band && lines.size() >= (finding.sample_from_one_line ? 1 : kMinFewLinesToSample)) {
       sample_lines = kSampleOfFewLines;
     }
   }

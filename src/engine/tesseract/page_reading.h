@@ -100,6 +100,12 @@ struct LineFinding {
   // on the page turned upside down). The other recognizers read on
   // meanwhile (line_readers.h). Empty: every line is read.
   std::function<bool(const PageReading& sample, const SampleTurnedOver& turned_over)> go_on;
+  // Whether go_on is asked on a page of fewer than kMinFewLinesToSample
+  // lines too (not on an image of one line): one that may lie on its side,
+  // where the layout finds few lines (a Chinese page's columns), and
+  // where the rest of the page is not worth reading once its longest line
+  // reads as nothing.
+  bool sample_from_one_line = false;
   // Whether the layout's lines, or an image of one line, read unsurely, are
   // read inverted too (LineImage::read_inverted_too). The lines the
   // detector or the ink adds, and those read again uncleaned, are,

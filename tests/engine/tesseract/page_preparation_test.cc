@@ -673,11 +673,14 @@ TEST_F(PagePreparationTest, DoubtsWhichWayUpAChinesePageIsOnlyWhenItReadsAsTurne
     if (turns == 1) {
       EXPECT_EQ(lines, reference);
     }
-    // Upside down, the same lines in the same order, and read once: its
-    // longest line tells.
+    // Upside down, the same lines in the same order. Read once either
+    // way: upside down its longest line read turned over tells; on its
+    // side, that line reads as nothing, the detector is asked before the
+    // rest of the page is read, and the page is read its way.
     expect_lines_starting_alike(lines, reference);
     EXPECT_TRUE(doubted_turn_of_last_page(engine()));
-    EXPECT_EQ(readings_of_last_page(engine()), turns == 1 ? 2 : 1);
+    EXPECT_EQ(readings_of_last_page(engine()), 1);
+    EXPECT_EQ(asked_orientation_of_last_page(engine()), turns == 1);
   }
 
   // Halved, its characters are screen-sized and read with less confidence
