@@ -481,13 +481,13 @@ class TesseractEngine final : public TextEngine {
     // (it could only say up or down, and the reading tells that).
     bool sample_upside_down = false;
     bool sample_told = false;
-    first_finding.sample_from_one_line = !prepared->lines_across;
     if (may_turn && prepared->text_height) {
+      first_finding.sample_from_one_line = !prepared->lines_across;
       first_finding.go_on = [&](const PageReading& sample, const SampleTurnedOver& turned_over) {
-        if (!reads_doubtfully(sample, *codes)) {
-          if (!prepared->turned_across) return true;
-        } else {
+        if (reads_doubtfully(sample, *codes)) {
           doubted_turn_ = true;
+        } else if (!prepared->turned_across) {
+          return true;
         }
         const TurnedOverReading over = turned_over();
         sample_told = true;
@@ -801,14 +801,10 @@ class TesseractEngine final : public TextEngine {
   // Whether what was read of a page, or (share below 1) of its longest
   // lines, reads as a page turned does: with less confidence than share of
   // what the languages read upright with, or as columns of letters.
-  // The confidence text in the languages codes reads with upright.
-  static double confident_reading(std::string_view codes) {
-    return written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
-  }
-
   static bool reads_doubtfully(const PageReading& reading, std::string_view codes,
                                double share = 1) {
-    return reading.mean_confidence() < share * confident_reading(codes) ||
+    const double confident = written_in_han(codes) ? kConfidentHanReading : kConfidentReading;
+    return reading.mean_confidence() < share * confident ||
            reading.reads_as_columns_of_letters();
   }
 

@@ -208,7 +208,6 @@ class LineQueue {
   // after are read (waiting for them where wait is set); false once it has
   // returned false. Not asked once a recognizer has failed.
   bool ask_if_due(bool wait) {
-    std::vector<std::vector<RecognizedLine>> sample;
     {
       std::unique_lock lock(waiting_mutex_);
       if (!go_on_ || asked_) return !stopped_;
@@ -221,7 +220,7 @@ class LineQueue {
       asked_ = true;
     }
     // The lines asked after are no longer written to.
-    sample.resize(lines_.size());
+    std::vector<std::vector<RecognizedLine>> sample(lines_.size());
     for (std::size_t next = 0; next < asked_after_; ++next) {
       sample[order_[next]] = results_[order_[next]];
     }
